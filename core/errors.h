@@ -1,0 +1,36 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace korvala {
+
+// Every failure the program reports is one of these. The message is the text the user reads;
+// programs catch Exception (and std::exception for the library's own) in one place only.
+class Exception : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A file-system operation failed. Carries the errno it failed with; the message follows from it.
+class EInOutError : public Exception {
+public:
+    explicit EInOutError(int errorCode);
+
+    int ErrorCode() const noexcept { return errorCode_; }
+
+private:
+    int errorCode_;
+};
+
+// A counter or a byte sum would have gone past the range of its type.
+class EIntOverflow : public Exception {
+public:
+    EIntOverflow();
+};
+
+// The message of an I/O error with the given errno: "File not found", "Invalid filename",
+// "Too many open files", "File access denied", or "I/O error N".
+std::string InOutErrorMessage(int errorCode);
+
+}  // namespace korvala

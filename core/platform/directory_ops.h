@@ -1,0 +1,46 @@
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/vfs.h>
+
+#include <cstddef>
+
+namespace korvala {
+
+// The system calls the walk makes, one virtual function each, so that tests can inject the
+// failures they cannot make for real (an I/O error in the middle of a listing, a descriptor
+// table that runs full at a chosen moment). Every call returns what the system call returns,
+// except that a failure returns -errno instead of setting errno.
+class DirectoryOps {
+public:
+    virtual ~DirectoryOps() = default;
+
+    virtual int OpenAt(int dirFd, const char* name, int flags) = 0;
+    virtual int Close(int fd) = 0;
+    // getdents64: bytes of linux_dirent64 records placed in buffer, 0 at the end of the listing.
+    virtual long ReadEntries(int fd, char* buffer, std::size_t size) = 0;
+    // fstatat with AT_SYMLINK_NOFOLLOW.
+    virtual int StatAt(int dirFd, const char* name, struct stat* status) = 0;
+    virtual int Stat(int fd, struct stat* status) = 0;
+    virtual int StatFileSystem(int fd, struct statfs* status) = 0;
+    virtual int ChangeDirectory(int fd) = 0;
+    virtual int ChangeDirectory(const char* path) = 0;
+};
+
+// The real system calls.
+class PosixDirectoryOps final : public DirectoryOps {
+public:
+    int OpenAt(int dirFd, const char* name, int flags) override;
+    int Close(int fd) override;
+    long ReadEntries(int fd, char* buffer, std::size_t size) override;
+    int StatAt(int dirFd, const char* name, struct stat* status) override;
+    int Stat(int fd, struct stat* status) override;
+    int StatFileSystem(int fd, struct statfs* status) override;
+    int ChangeDirectory(int fd) override;
+    int ChangeDirectory(const char* path) override;
+};
+
+// The one instance the programs use.
+DirectoryOps& SystemDirectoryOps();
+
+}  // namespace korvala

@@ -1,0 +1,7 @@
+#include "scan_totals.h"
+
+namespace korvala {
+
+ScanStatistics ScanTotals;
+
+}  // namespace korvala
