@@ -11,10 +11,10 @@
 #                 when it does not exist the floor and the peers are still timed
 #   BENCH_TREES   where the trees live (default /tmp/korvala-bench; made when missing)
 #   BENCH_OUT     where results go (default $BENCH_TREES/results)
-#   ROUNDS        hyperfine invocations per tree, each starting at the next command (default 3)
-#   RUNS          timed runs of each command per round (default: 3 on wide, 5 on source,
-#                 20 on deep, whose runs are short and noisy)
-#   WARMUP        untimed runs of each command per round (default 1)
+#   ROUNDS        hyperfine invocations per tree, each starting at the next command (default 7)
+#   RUNS          timed runs of each command per round (default: 1 on wide, 2 on source,
+#                 8 on deep, whose runs are short and noisy)
+#   WARMUP        untimed runs of each command before the first round (default 1)
 #   RSS_RUNS      runs under /usr/bin/time -v per command for peak memory (default 2)
 set -euo pipefail
 export LC_ALL=C
@@ -24,7 +24,7 @@ repo=$(dirname "$here")
 trees=${BENCH_TREES:-/tmp/korvala-bench}
 out=${BENCH_OUT:-$trees/results}
 scan=${KORVALA_SCAN:-$repo/build/cli/korvala-scan}
-rounds=${ROUNDS:-3}
+rounds=${ROUNDS:-7}
 warmup=${WARMUP:-1}
 rss_runs=${RSS_RUNS:-2}
 kinds=("$@")
@@ -86,12 +86,13 @@ for kind in "${kinds[@]}"; do
     add "gdu -n -p -m 1" "gdu -n -p -m 1 $root"
 
     # Each round runs every command in turn (hyperfine's own order) and starts one command
-    # further on than the round before, so that no tool always follows the same one.
+    # further on than the round before, so that no tool always follows the same one. The cache
+    # is warm after the first round's warm-up runs.
     n=${#commands[@]}
     case $kind in
-        wide) runs=${RUNS:-3} ;;
-        source) runs=${RUNS:-5} ;;
-        deep) runs=${RUNS:-20} ;;
+        wide) runs=${RUNS:-1} ;;
+        source) runs=${RUNS:-2} ;;
+        deep) runs=${RUNS:-8} ;;
     esac
     for ((round = 0; round < rounds; round++)); do
         args=()
@@ -100,7 +101,8 @@ for kind in "${kinds[@]}"; do
             args+=(--command-name "${names[j]}" "${commands[j]}")
         done
         # stdout and stderr of every command go to /dev/null (hyperfine's default output).
-        hyperfine -N --style basic --warmup "$warmup" --runs "$runs" \
+        ((round == 0)) && w=$warmup || w=0
+        hyperfine -N --style basic --warmup "$w" --runs "$runs" \
             --export-json "$out/$kind-round$round.json" "${args[@]}" >/dev/null
         echo "   round $((round + 1))/$rounds done"
     done

@@ -50,16 +50,15 @@ def check(kind, floor_line, manifest_json, result_text, last_progress):
 
 
 def table(kind, rss_file, round_files):
-    times, order = {}, []
-    for path in round_files:
+    times, per_round = {}, []
+    for path in sorted(round_files):
         with open(path) as f:
-            for result in json.load(f)["results"]:
-                name = result["command"]
-                if name not in times:
-                    times[name] = []
-                times[name].extend(result["times"])
+            results = json.load(f)["results"]
+        per_round.append({r["command"]: statistics.median(r["times"]) for r in results})
+        for result in results:
+            times.setdefault(result["command"], []).extend(result["times"])
+    # The first round runs the commands in the order compare.sh lists them.
     order = list(times)
-    # Show the commands in the order compare.sh lists them (round 0's order).
     rss = {}
     with open(rss_file) as f:
         for line in f:
@@ -80,9 +79,11 @@ def table(kind, rss_file, round_files):
     if scan is None:
         return
     goal = FLOOR_GOALS[kind]
+    # The same ratio taken within each round, where both ran minutes apart at most.
+    paired = statistics.median(r["korvala-scan"] / r["floor"] for r in per_round)
     verdicts = [
         (f"korvala-scan at most {goal:.2f}x the floor", scan / floor <= goal,
-         f"{scan / floor:.3f}x"),
+         f"{scan / floor:.3f}x; within rounds {paired:.3f}x"),
         ("ahead of du", scan < du, f"{scan / du:.3f}x du"),
         ("ahead of ncdu", scan < medians["ncdu -0 -o /dev/null"],
          f"{scan / medians['ncdu -0 -o /dev/null']:.3f}x ncdu"),
