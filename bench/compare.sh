@@ -76,9 +76,10 @@ for kind in "${kinds[@]}"; do
     if ((have_scan)); then
         check_figures "$kind" "$root"
         add "korvala-scan" "$scan $root"
-        add "korvala-scan --progress" "$scan --progress $root"
     fi
+    # The floor runs next to korvala-scan in every round, for the ratio taken within rounds.
     add "floor" "$floor $root"
+    ((have_scan)) && add "korvala-scan --progress" "$scan --progress $root"
     add "du -sbl" "du -sbl $root"
     add "find -printf" "find $root -printf '%s\n'"
     add "ncdu -0 -o /dev/null" "ncdu -0 -o /dev/null $root"
@@ -94,6 +95,7 @@ for kind in "${kinds[@]}"; do
         source) runs=${RUNS:-2} ;;
         deep) runs=${RUNS:-8} ;;
     esac
+    rm -f "$out/$kind"-round*.json
     for ((round = 0; round < rounds; round++)); do
         args=()
         for ((i = 0; i < n; i++)); do

@@ -3,6 +3,7 @@
 
     summarize.py check KIND FLOOR_LINE MANIFEST_JSON RESULT_LINES LAST_PROGRESS_LINE
     summarize.py table KIND RSS_FILE ROUND.json...
+    summarize.py share MANIFEST PERF_REPORT MICRO.json ROUND.json...
 """
 
 import json
@@ -13,6 +14,8 @@ import sys
 # korvala-scan's goals per tree: at most this many times the floor's median.
 FLOOR_GOALS = {"wide": 1.04, "source": 1.10, "deep": 1.25}
 RSS_GOAL_KIB = 8 * 1024
+# Building and handing over the progress lines: at most this share of the walk on the wide tree.
+PROGRESS_GOAL = 0.03
 
 
 def check(kind, floor_line, manifest_json, result_text, last_progress):
@@ -95,11 +98,77 @@ def table(kind, rss_file, round_files):
         print(f"- {what}: {'met' if met else 'MISSED'} ({figure})")
 
 
+def perf_shares(report_path):
+    """From `perf report --children --sort sym -g none`: the share of samples in the line
+    builder with its callees, in the sink (its std::function invoker), and Visit's own share,
+    which holds the inlined call through the std::function and the counting. None without
+    samples."""
+    children, own = {}, {}
+    with open(report_path) as f:
+        for line in f:
+            match = re.match(r"\s*([\d.]+)%\s+([\d.]+)%\s+\[\.\]\s+(.*\S)", line)
+            if match:
+                children[match[3]] = float(match[1]) / 100
+                own[match[3]] = float(match[2]) / 100
+    if not children:
+        return None
+    build = sum(v for k, v in children.items() if "ProgressLineBuilder::Build" in k)
+    sink = sum(v for k, v in children.items() if "_M_invoke" in k and "Scan" in k)
+    visit = sum(v for k, v in own.items() if k.endswith("TreeWalker::Visit"))
+    return build, sink, visit
+
+
+def share(manifest_path, perf_path, micro_path, round_files):
+    with open(manifest_path) as f:
+        made = json.load(f)
+    lines = made["folders"] + made["files"]
+    walls = {"discarding sink": [], "no sink": []}
+    paired = []
+    for path in round_files:
+        with open(path) as f:
+            by_name = {r["command"]: r for r in json.load(f)["results"]}
+        for name in walls:
+            walls[name].extend(by_name[name]["times"])
+        with_sink = statistics.median(by_name["discarding sink"]["times"])
+        without = statistics.median(by_name["no sink"]["times"])
+        paired.append((with_sink - without) / with_sink)
+    wall = {name: statistics.median(values) for name, values in walls.items()}
+    with open(micro_path) as f:
+        micro = next(b for b in json.load(f)["benchmarks"]
+                     if b.get("aggregate_name") == "median")
+    assert micro["time_unit"] == "ns"
+    micro_seconds = micro["real_time"] * 1e-9 * lines
+    base = wall["discarding sink"]
+    quartiles = statistics.quantiles(paired, n=4) if len(paired) > 1 else [paired[0]] * 3
+
+    print(f"\nProgress lines on the wide tree: {lines} lines\n")
+    print("| method | share of the walk |")
+    print("|---|---:|")
+    shares = perf_shares(perf_path)
+    if shares:
+        build, sink, visit = shares
+        print(f"| perf samples of korvala-scan: Build with its callees + the sink | "
+              f"{build + sink:.1%} |")
+        print(f"| the same, plus all of Visit's own samples (upper bound) | "
+              f"{build + sink + visit:.1%} |")
+    print(f"| micro-benchmark: {micro['real_time']:.1f} ns a line × {lines} lines "
+          f"over the walk's {base:.2f} s | {micro_seconds / base:.1%} |")
+    print(f"| wall time with and without a sink, {len(paired)} rounds: median of the "
+          f"per-round differences (quartiles) | {statistics.median(paired):.1%} "
+          f"({quartiles[0]:+.1%} … {quartiles[2]:+.1%}) |")
+    main_share = build + sink if shares else micro_seconds / base
+    verdict = "met" if main_share <= PROGRESS_GOAL else "MISSED"
+    print(f"\n- progress lines at most {PROGRESS_GOAL:.0%} of the walk: {verdict} "
+          f"({main_share:.1%} by {'perf samples' if shares else 'the micro-benchmark'})")
+
+
 def main():
     if len(sys.argv) == 7 and sys.argv[1] == "check":
         check(*sys.argv[2:])
     elif len(sys.argv) >= 5 and sys.argv[1] == "table":
         table(sys.argv[2], sys.argv[3], sys.argv[4:])
+    elif len(sys.argv) >= 6 and sys.argv[1] == "share":
+        share(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5:])
     else:
         sys.exit(__doc__)
 
