@@ -19,8 +19,6 @@ int PosixDirectoryOps::OpenAt(int dirFd, const char* name, int flags) {
     return static_cast<int>(Result(::openat(dirFd, name, flags)));
 }
 
-int PosixDirectoryOps::Close(int fd) { return static_cast<int>(Result(::close(fd))); }
-
 long PosixDirectoryOps::ReadEntries(int fd, char* buffer, std::size_t size) {
     return Result(::getdents64(fd, buffer, size));
 }
