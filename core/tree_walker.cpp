@@ -24,7 +24,9 @@ constexpr int kListFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // Enough to enter a directory that may be searched but not read.
 constexpr int kEnterFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-[[noreturn]] void ThrowInOut(long negativeErrno) { throw EInOutError(static_cast<int>(-negativeErrno)); }
+[[noreturn]] void ThrowInOut(long negativeErrno) {
+    throw EInOutError(static_cast<int>(-negativeErrno));
+}
 
 }  // namespace
 
@@ -147,7 +149,8 @@ void TreeWalker::ReadListing(int fd) {
             ThrowInOut(bytes);  // a listing cut short must not pass for a complete one
         }
         for (long offset = 0; offset < bytes;) {
-            const auto* entry = reinterpret_cast<const struct dirent64*>(listingBuffer_.data() + offset);
+            const auto* entry =
+                reinterpret_cast<const struct dirent64*>(listingBuffer_.data() + offset);
             offset += entry->d_reclen;
             // ".", ".." and every other name that begins with a full stop are never counted.
             if (entry->d_name[0] != '.') {

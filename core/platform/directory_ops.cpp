@@ -11,7 +11,9 @@ namespace korvala {
 namespace {
 
 // Turns the system's "-1 and errno" into "-errno".
-long Result(long returned) { return returned < 0 ? -errno : returned; }
+long Result(long returned) {
+    return returned < 0 ? -errno : returned;
+}
 
 }  // namespace
 
@@ -35,7 +37,9 @@ int PosixDirectoryOps::StatFileSystem(int fd, struct statfs* status) {
     return static_cast<int>(Result(::fstatfs(fd, status)));
 }
 
-int PosixDirectoryOps::ChangeDirectory(int fd) { return static_cast<int>(Result(::fchdir(fd))); }
+int PosixDirectoryOps::ChangeDirectory(int fd) {
+    return static_cast<int>(Result(::fchdir(fd)));
+}
 
 int PosixDirectoryOps::ChangeDirectory(const char* path) {
     return static_cast<int>(Result(::chdir(path)));

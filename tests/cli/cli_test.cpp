@@ -54,16 +54,16 @@ TEST_F(KorvalaScanTest, ProgressWritesEveryLineToStandardErrorAndNothingElse) {
     EXPECT_EQ(run.standardOutput, ExpectedOutput());
     // Three entries, so three lines; the sizes depend on the listing order, the last does not.
     std::vector<std::string> lines;
-    for (std::size_t start = 0, end; (end = run.standardError.find('\n', start)) != std::string::npos;
-         start = end + 1) {
+    for (std::size_t start = 0, end;
+         (end = run.standardError.find('\n', start)) != std::string::npos; start = end + 1) {
         lines.push_back(run.standardError.substr(start, end - start));
     }
     ASSERT_EQ(lines.size(), 3u) << run.standardError;
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(lines[static_cast<std::size_t>(i)].rfind(
-                      tree_.Root() + "  " + std::to_string(i + 1) + "  files and folders    Size: ",
-                      0),
-                  0u);
+        EXPECT_EQ(
+            lines[static_cast<std::size_t>(i)].rfind(
+                tree_.Root() + "  " + std::to_string(i + 1) + "  files and folders    Size: ", 0),
+            0u);
     }
     struct stat sub {};
     ASSERT_EQ(stat(tree_.Path("sub").c_str(), &sub), 0);
@@ -137,8 +137,9 @@ TEST(KorvalaScan, AnswersHelpAndVersionOnStandardOutput) {
 
 TEST_F(KorvalaScanTest, KilobytesFollowTheSeparatorsOfTheUserLocale) {
     TempTree locales;
-    if (std::system(("localedef -i de_DE -f UTF-8 " + locales.Path("de_DE.UTF-8") +
-                     " >/dev/null 2>&1").c_str()) != 0) {
+    if (std::system(
+            ("localedef -i de_DE -f UTF-8 " + locales.Path("de_DE.UTF-8") + " >/dev/null 2>&1")
+                .c_str()) != 0) {
         GTEST_SKIP() << "localedef could not build de_DE";
     }
     ProgramOptions german;
@@ -158,7 +159,7 @@ TEST(FitToWidth, KeepsTheEndOfALineThatIsTooWide) {
         {"/data  7  files", 15, "/data  7  files"},
         {"/data  7  files", 10, "\u2026 7  files"},
         {"/\u00e4\u00f6\u00fc  1", 5, "\u2026\u00fc  1"},  // characters, not bytes
-        {"abc", 1, "abc"},  // too narrow to fit anything sensibly
+        {"abc", 1, "abc"},                                 // too narrow to fit anything sensibly
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FitToWidth(c.line, c.columns), c.fitted) << c.line << " in " << c.columns;

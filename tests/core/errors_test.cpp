@@ -14,11 +14,16 @@ TEST(EInOutError, NamesTheFourKnownConditionsAndNumbersTheRest) {
         const char* message;
     };
     const Case cases[] = {
-        {ENOENT, "File not found"},      {ENOTDIR, "Invalid filename"},
-        {ENAMETOOLONG, "Invalid filename"}, {ELOOP, "Invalid filename"},
-        {EMFILE, "Too many open files"}, {ENFILE, "Too many open files"},
-        {EACCES, "File access denied"},  {EPERM, "File access denied"},
-        {EIO, "I/O error 5"},            {ENOMEM, "I/O error 12"},
+        {ENOENT, "File not found"},
+        {ENOTDIR, "Invalid filename"},
+        {ENAMETOOLONG, "Invalid filename"},
+        {ELOOP, "Invalid filename"},
+        {EMFILE, "Too many open files"},
+        {ENFILE, "Too many open files"},
+        {EACCES, "File access denied"},
+        {EPERM, "File access denied"},
+        {EIO, "I/O error 5"},
+        {ENOMEM, "I/O error 12"},
     };
     for (const auto& c : cases) {
         const EInOutError error(c.error);

@@ -33,9 +33,7 @@ public:
     int ChangeDirectory(const char* path) override { return real_.ChangeDirectory(path); }
 
 private:
-    bool Fails(Operation operation) {
-        return operation == operation_ && ++calls_ >= first_;
-    }
+    bool Fails(Operation operation) { return operation == operation_ && ++calls_ >= first_; }
 
     PosixDirectoryOps real_;
     Operation operation_;

@@ -73,9 +73,9 @@ TEST(FormatNumber, GroupsThousandsAndKeepsTwoDecimals) {
     const Case cases[] = {
         {0, "0.00", "0,00"},
         {1536, "1.50", "1,50"},
-        {128, "0.13", "0,13"},     // 0.125: a half goes away from zero
-        {1023, "1.00", "1,00"},    // 0.999...: the carry reaches the integer part
-        {5, "0.00", "0,00"},       // 0.0048828125
+        {128, "0.13", "0,13"},   // 0.125: a half goes away from zero
+        {1023, "1.00", "1,00"},  // 0.999...: the carry reaches the integer part
+        {5, "0.00", "0,00"},     // 0.0048828125
         {1'024'000, "1,000.00", "1 000,00"},
         {1'024'000'000, "1,000,000.00", "1 000 000,00"},
         {-1536, "-1.50", "-1,50"},
@@ -99,9 +99,9 @@ TEST(FormatNumber, RoundsAtTheSecondDecimalOrTheTwelfthDigitWhicheverComesFirst)
         const char* text;
     };
     const Case cases[] = {
-        {5, 1000, "0.01"},                        // 0.005 rounds up
-        {4999, 1'000'000, "0.00"},                // 0.004999 rounds down
-        {5, 10'000, "0.00"},                      // 0.0005: the first dropped digit is a zero
+        {5, 1000, "0.01"},                  // 0.005 rounds up
+        {4999, 1'000'000, "0.00"},          // 0.004999 rounds down
+        {5, 10'000, "0.00"},                // 0.0005: the first dropped digit is a zero
         {99'999'999'999'996, 100, "1E12"},  // 999,999,999,999.96 carries to 13 digits
         {12'345'678'901'234, 100, "123,456,789,012.00"},  // 12 digits: .34 is past the precision
         {123'456'789'015, 10, "12,345,678,901.50"},

@@ -113,8 +113,8 @@ std::vector<std::string> ExpectedLines(const std::string& root) {
     std::int64_t total = 0;
     for (const std::int64_t size : sizes) {
         total += size;
-        lines.push_back(ProgressCaption(root, static_cast<std::int32_t>(lines.size() + 1), total,
-                                        kSeparators));
+        lines.push_back(
+            ProgressCaption(root, static_cast<std::int32_t>(lines.size() + 1), total, kSeparators));
     }
     return lines;
 }
@@ -148,11 +148,11 @@ TEST_F(ScanTest, CountsEveryEntryOnceDepthFirstInListingOrder) {
     tree_.File("empty");
     tree_.File("no-access", 11);
     tree_.Chmod("no-access", 0);
-    tree_.HardLink("b", "b-again");                 // a hard link counts each time it appears
-    tree_.Symlink(outside.Root(), "link-to-dir");   // counted with its own size, never followed
+    tree_.HardLink("b", "b-again");                // a hard link counts each time it appears
+    tree_.Symlink(outside.Root(), "link-to-dir");  // counted with its own size, never followed
     tree_.Symlink("nowhere", "broken");
     ASSERT_EQ(mkfifo(tree_.Path("pipe").c_str(), 0644), 0);
-    tree_.File(".profile", 100);                     // names with a leading "." are skipped
+    tree_.File(".profile", 100);  // names with a leading "." are skipped
     tree_.Directory(".cache");
     tree_.File(".cache/inside", 1000);
 
@@ -235,9 +235,8 @@ TEST_F(ScanTest, DirectoryThatCannotBeEnteredStopsTheScanWithTotalsKept) {
         return outcome.Summary() + " code=" + std::to_string(outcome.errorCode);
     });
     // The directory that failed was counted and reported before the walk tried to enter it.
-    EXPECT_EQ(summary,
-              "error=File access denied items=2 files=0 folders=1 bytes=0 lines=1 code=" +
-                  std::to_string(EACCES));
+    EXPECT_EQ(summary, "error=File access denied items=2 files=0 folders=1 bytes=0 lines=1 code=" +
+                           std::to_string(EACCES));
 }
 
 TEST_F(ScanTest, FilesOfTwoGibibytesAndMoreAddTheirWholeLength) {
@@ -305,7 +304,8 @@ TEST_F(ScanTest, DirectoryReplacedByASymbolicLinkIsNotEntered) {
             tree_.Symlink(outside.Root(), "victim");
         }
     });
-    EXPECT_EQ(outcome.Summary(), "error=Invalid filename items=2 files=0 folders=1 bytes=0 lines=1");
+    EXPECT_EQ(outcome.Summary(),
+              "error=Invalid filename items=2 files=0 folders=1 bytes=0 lines=1");
 }
 
 TEST_F(ScanTest, ReturnsToTheParentItLeftEvenWhenThatParentWasRenamed) {
@@ -353,7 +353,7 @@ TEST_P(DeepTreeTest, IsScannedToExactFigures) {
     tree.Chain("", deep.depth, 1);
     const std::string summary = RunInChild([&] {
         if (deep.descriptorLimit != 0) {
-            const struct rlimit limit {deep.descriptorLimit, deep.descriptorLimit};
+            const struct rlimit limit { deep.descriptorLimit, deep.descriptorLimit };
             if (setrlimit(RLIMIT_NOFILE, &limit) != 0) {
                 return std::string("setrlimit: ") + std::strerror(errno);
             }
@@ -406,8 +406,8 @@ TEST_F(ScanTest, BindMountLoopingBackIsCountedButNotEntered) {
         if (std::string failed = EnterPrivateMountNamespace(); !failed.empty()) {
             return failed;
         }
-        if (mount(tree_.Root().c_str(), tree_.Path("a/loop").c_str(), nullptr, MS_BIND,
-                  nullptr) != 0) {
+        if (mount(tree_.Root().c_str(), tree_.Path("a/loop").c_str(), nullptr, MS_BIND, nullptr) !=
+            0) {
             return testing::Skip(std::string("bind mount: ") + std::strerror(errno));
         }
         return Scan(tree_.Root()).Summary();
@@ -442,7 +442,8 @@ TEST_F(ScanTest, RootOnAPseudoFileSystemIsWalkedAsAsked) {
 
 int OpenDescriptors() {
     int count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/fd")) {
         ++count;
     }
     return count;
@@ -461,9 +462,9 @@ TEST_F(ScanTest, FailedSystemCallsEndTheScanWithTheirErrorAndLeakNothing) {
         int error;
         const char* message;
     } cases[] = {
-        {Operation::ReadEntries, 2, EIO, "I/O error 5"},           // a listing cut short
-        {Operation::OpenAt, 1, ENOMEM, "I/O error 12"},            // no memory to begin one
-        {Operation::OpenAt, 2, EMFILE, "Too many open files"},     // nothing left to give up
+        {Operation::ReadEntries, 2, EIO, "I/O error 5"},        // a listing cut short
+        {Operation::OpenAt, 1, ENOMEM, "I/O error 12"},         // no memory to begin one
+        {Operation::OpenAt, 2, EMFILE, "Too many open files"},  // nothing left to give up
         {Operation::StatAt, 2, EIO, "I/O error 5"},
         {Operation::ChangeDirectory, 1, EACCES, "File access denied"},
     };

@@ -15,6 +15,8 @@ std::string RunInChild(const std::function<std::string()>& body);
 std::string DropRootPrivileges();
 
 // A text that RunInChild's caller turns into a skipped test: "SKIP: " and the reason.
-inline std::string Skip(const std::string& reason) { return "SKIP: " + reason; }
+inline std::string Skip(const std::string& reason) {
+    return "SKIP: " + reason;
+}
 
 }  // namespace korvala::testing

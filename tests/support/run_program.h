@@ -12,10 +12,10 @@ struct ProgramRun {
 };
 
 struct ProgramOptions {
-    std::string workingDirectory;        // empty: the test's own
+    std::string workingDirectory;          // empty: the test's own
     std::vector<std::string> environment;  // NAME=value pairs added to the test's environment
     bool standardErrorIsTerminal = false;  // a pseudo-terminal instead of a pipe
-    std::string standardOutputFile;      // a file to write standard output to instead of a pipe
+    std::string standardOutputFile;        // a file to write standard output to instead of a pipe
 };
 
 // Runs `program` with `arguments` and no standard input, and collects what it wrote.

@@ -46,9 +46,9 @@ void WriteFile(int fd, std::int64_t size) {
 
 TempTree::TempTree(const std::string& base) {
     const char* tmp = std::getenv("TMPDIR");
-    const std::string parent = !base.empty()                          ? base
+    const std::string parent = !base.empty()                    ? base
                                : tmp != nullptr && *tmp != '\0' ? std::string(tmp)
-                                                                 : std::string("/tmp");
+                                                                : std::string("/tmp");
     std::string pattern = parent + "/korvala-test-XXXXXX";
     Check(mkdtemp(pattern.data()) != nullptr, "mkdtemp");
     // Readable by everyone, so a test may scan it after dropping its privileges.
