@@ -11,7 +11,7 @@ namespace korvala::cli {
 namespace {
 
 constexpr std::int64_t kRedrawIntervalNs = 50'000'000;
-constexpr std::size_t kPendingLimit = 64 * 1024;
+constexpr std::size_t kPendingLimit = std::size_t{64} << 10;
 constexpr std::string_view kClearToEnd = "\x1b[K";
 
 std::int64_t MonotonicNs() {

@@ -17,7 +17,7 @@ namespace {
 // Descriptors the walk keeps for the levels nearest the current one. Beyond that, a level gives
 // its descriptor up and is re-entered through "..", which costs two calls more on the way back.
 constexpr std::size_t kDescriptorBudget = 64;
-constexpr std::size_t kListingBufferSize = 64 * 1024;
+constexpr std::size_t kListingBufferSize = std::size_t{64} << 10;
 
 // A listed directory is opened without following a link that may have replaced it since.
 constexpr int kListFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
