@@ -77,8 +77,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "korvala-scan: %s\n%s", error.what(), kUsage);
         return 2;
     } catch (const std::exception& error) {
-        const std::string message =
-            korvala::MessageWithFullStop(korvala::ErrorMessageOf(error));
+        const std::string message = korvala::MessageWithFullStop(korvala::ErrorMessageOf(error));
         std::fprintf(stderr, "korvala-scan: %s\n", message.c_str());
         return 1;
     }

@@ -11,7 +11,7 @@ namespace korvala::cli {
 namespace {
 
 constexpr std::int64_t kRedrawIntervalNs = 50'000'000;
-constexpr std::size_t kPendingLimit = 64 * 1024;
+constexpr std::size_t kPendingLimit = std::size_t{64} << 10;
 constexpr std::string_view kClearToEnd = "\x1b[K";
 
 std::int64_t MonotonicNs() {
@@ -21,7 +21,9 @@ std::int64_t MonotonicNs() {
     return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-bool IsContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+bool IsContinuationByte(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
 
 std::size_t TerminalColumns(int fd) {
     struct winsize size {};
@@ -54,7 +56,9 @@ std::string FitToWidth(std::string_view line, std::size_t columns) {
 
 ProgressPrinter::ProgressPrinter(int fd) : fd_(fd), terminal_(isatty(fd) == 1) {}
 
-ProgressPrinter::~ProgressPrinter() { Finish(); }
+ProgressPrinter::~ProgressPrinter() {
+    Finish();
+}
 
 void ProgressPrinter::Show(std::string_view line) {
     if (!terminal_) {

@@ -29,8 +29,8 @@ private:
     int fd_;
     bool terminal_;
     bool finished_ = false;
-    std::string pending_;    // not a terminal: lines not yet written
-    std::string lastLine_;   // a terminal: the latest line, drawn or not
+    std::string pending_;   // not a terminal: lines not yet written
+    std::string lastLine_;  // a terminal: the latest line, drawn or not
     std::int64_t lastDrawNs_ = 0;
 };
 

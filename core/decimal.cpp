@@ -29,7 +29,9 @@ void TrimTrailingZeros(Decimal& value) {
 
 }  // namespace
 
-Decimal Decimal::FromInteger(std::int64_t value) { return FromQuotient(value, 1); }
+Decimal Decimal::FromInteger(std::int64_t value) {
+    return FromQuotient(value, 1);
+}
 
 Decimal Decimal::FromQuotient(std::int64_t numerator, std::int64_t denominator) {
     if (denominator <= 0) {

@@ -27,7 +27,9 @@ std::string FractionPart(const Decimal& value) {
     return std::string(static_cast<std::size_t>(-value.exponent), '0') + value.digits;
 }
 
-std::string Sign(const Decimal& value) { return value.negative && !value.IsZero() ? "-" : ""; }
+std::string Sign(const Decimal& value) {
+    return value.negative && !value.IsZero() ? "-" : "";
+}
 
 // d.dddEx: the first digit, the rest after the decimal separator, and the power of ten.
 std::string Scientific(const Decimal& value, const Separators& separators) {

@@ -17,14 +17,16 @@ namespace {
 // Descriptors the walk keeps for the levels nearest the current one. Beyond that, a level gives
 // its descriptor up and is re-entered through "..", which costs two calls more on the way back.
 constexpr std::size_t kDescriptorBudget = 64;
-constexpr std::size_t kListingBufferSize = 64 * 1024;
+constexpr std::size_t kListingBufferSize = std::size_t{64} << 10;
 
 // A listed directory is opened without following a link that may have replaced it since.
 constexpr int kListFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // Enough to enter a directory that may be searched but not read.
 constexpr int kEnterFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-[[noreturn]] void ThrowInOut(long negativeErrno) { throw EInOutError(static_cast<int>(-negativeErrno)); }
+[[noreturn]] void ThrowInOut(long negativeErrno) {
+    throw EInOutError(static_cast<int>(-negativeErrno));
+}
 
 }  // namespace
 
@@ -147,7 +149,8 @@ void TreeWalker::ReadListing(int fd) {
             ThrowInOut(bytes);  // a listing cut short must not pass for a complete one
         }
         for (long offset = 0; offset < bytes;) {
-            const auto* entry = reinterpret_cast<const struct dirent64*>(listingBuffer_.data() + offset);
+            const auto* entry =
+                reinterpret_cast<const struct dirent64*>(listingBuffer_.data() + offset);
             offset += entry->d_reclen;
             // ".", ".." and every other name that begins with a full stop are never counted.
             if (entry->d_name[0] != '.') {
