@@ -95,7 +95,7 @@ for kind in "${kinds[@]}"; do
         source) runs=${RUNS:-2} ;;
         deep) runs=${RUNS:-8} ;;
     esac
-    rm -f "$out/$kind"-round*.json
+    rm -f "$out/$kind"-round*.json "$out/$kind-hyperfine-warnings.txt"
     for ((round = 0; round < rounds; round++)); do
         args=()
         for ((i = 0; i < n; i++)); do
@@ -105,7 +105,8 @@ for kind in "${kinds[@]}"; do
         # stdout and stderr of every command go to /dev/null (hyperfine's default output).
         ((round == 0)) && w=$warmup || w=0
         hyperfine -N --style basic --warmup "$w" --runs "$runs" \
-            --export-json "$out/$kind-round$round.json" "${args[@]}" >/dev/null
+            --export-json "$out/$kind-round$round.json" "${args[@]}" \
+            >/dev/null 2>>"$out/$kind-hyperfine-warnings.txt"
         echo "   round $((round + 1))/$rounds done"
     done
 

@@ -43,7 +43,7 @@ for ((round = 0; round < rounds; round++)); do
     ((round == 0)) && w=1 || w=0
     if ((round % 2 == 0)); then pair=("${discard[@]}" "${none[@]}"); else pair=("${none[@]}" "${discard[@]}"); fi
     hyperfine -N --style basic --warmup "$w" --runs 1 "${pair[@]}" \
-        --export-json "$out/progress-round$round.json" >/dev/null
+        --export-json "$out/progress-round$round.json" >/dev/null 2>/dev/null
 done
 
 # The samples: is there a working perf here (it needs perf_event_paranoid <= 2 or root)?

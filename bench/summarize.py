@@ -68,15 +68,19 @@ def table(kind, rss_file, round_files):
             name, kib = line.rstrip("\n").split("\t")
             rss[name] = max(rss.get(name, 0), int(kib))
     medians = {name: statistics.median(values) for name, values in times.items()}
+    fastest = {name: min(values) for name, values in times.items()}
     du, floor = medians.get("du -sbl"), medians.get("floor")
 
+    # Noise on a shared machine only ever adds time, so the fastest run is shown beside the
+    # median as a second view of the same ratio.
     print(f"\n{kind}: medians of {len(times[order[0]])} runs per command\n")
-    print("| command | median (s) | × du | × floor | peak RSS (MiB) |")
-    print("|---|---:|---:|---:|---:|")
+    print("| command | median (s) | × du | × floor | fastest (s) | fastest × floor "
+          "| peak RSS (MiB) |")
+    print("|---|---:|---:|---:|---:|---:|---:|")
     for name in order:
         m = medians[name]
-        print(f"| {name} | {m:.3f} | {m / du:.2f} | {m / floor:.2f} | "
-              f"{rss.get(name, 0) / 1024:.1f} |")
+        print(f"| {name} | {m:.3f} | {m / du:.2f} | {m / floor:.2f} | {fastest[name]:.3f} | "
+              f"{fastest[name] / fastest['floor']:.2f} | {rss.get(name, 0) / 1024:.1f} |")
 
     scan = medians.get("korvala-scan")
     if scan is None:
@@ -86,7 +90,8 @@ def table(kind, rss_file, round_files):
     paired = statistics.median(r["korvala-scan"] / r["floor"] for r in per_round)
     verdicts = [
         (f"korvala-scan at most {goal:.2f}x the floor", scan / floor <= goal,
-         f"{scan / floor:.3f}x; within rounds {paired:.3f}x"),
+         f"{scan / floor:.3f}x; within rounds {paired:.3f}x; fastest runs "
+         f"{fastest['korvala-scan'] / fastest['floor']:.3f}x"),
         ("ahead of du", scan < du, f"{scan / du:.3f}x du"),
         ("ahead of ncdu", scan < medians["ncdu -0 -o /dev/null"],
          f"{scan / medians['ncdu -0 -o /dev/null']:.3f}x ncdu"),
