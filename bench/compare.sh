@@ -15,8 +15,11 @@
 #   RUNS          timed runs of each command per round (default: 1 on wide, 2 on source,
 #                 8 on deep, whose runs are short and noisy)
 #   WARMUP        untimed runs of each command before the first round (default 1)
+#   PAIRS         then korvala-scan and the floor alone, one run each, side by side, the order
+#                 swapped each time (default: 10 on wide and source, 30 on deep)
 #   RSS_RUNS      runs under /usr/bin/time -v per command for peak memory (default 2)
 set -euo pipefail
+shopt -s nullglob
 export LC_ALL=C
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -110,6 +113,25 @@ for kind in "${kinds[@]}"; do
         echo "   round $((round + 1))/$rounds done"
     done
 
+    # On a machine shared with other work, speed drifts over seconds to minutes; a run of
+    # korvala-scan right next to one of the floor sees the same conditions, so the ratio of
+    # each such pair is the steadiest figure for the goals.
+    rm -f "$out/$kind"-pair*.json
+    if ((have_scan)); then
+        case $kind in
+            deep) pairs=${PAIRS:-30} ;;
+            *) pairs=${PAIRS:-10} ;;
+        esac
+        scan_cmd=(--command-name "korvala-scan" "$scan $root")
+        floor_cmd=(--command-name "floor" "$floor $root")
+        for ((p = 0; p < pairs; p++)); do
+            if ((p % 2 == 0)); then pair=("${scan_cmd[@]}" "${floor_cmd[@]}"); else pair=("${floor_cmd[@]}" "${scan_cmd[@]}"); fi
+            hyperfine -N --style basic --runs 1 --export-json "$out/$kind-pair$p.json" \
+                "${pair[@]}" >/dev/null 2>>"$out/$kind-hyperfine-warnings.txt"
+        done
+        echo "   $pairs pairs done"
+    fi
+
     rss_file=$out/$kind-rss.txt
     : >"$rss_file"
     for ((i = 0; i < n; i++)); do
@@ -126,6 +148,7 @@ for kind in "${kinds[@]}"; do
         done
     done
 
-    python3 "$here/summarize.py" table "$kind" "$rss_file" "$out/$kind"-round*.json |
+    python3 "$here/summarize.py" table "$kind" "$rss_file" "$out/$kind"-round*.json \
+        --pairs "$out/$kind"-pair*.json |
         tee "$out/$kind-summary.md"
 done

@@ -2,7 +2,7 @@
 """The arithmetic behind compare.sh: checking korvala-scan's figures, and the table of timings.
 
     summarize.py check KIND FLOOR_LINE MANIFEST_JSON RESULT_LINES LAST_PROGRESS_LINE
-    summarize.py table KIND RSS_FILE ROUND.json...
+    summarize.py table KIND RSS_FILE ROUND.json... [--pairs PAIR.json...]
     summarize.py share MANIFEST PERF_REPORT MICRO.json ROUND.json...
 """
 
@@ -52,7 +52,17 @@ def check(kind, floor_line, manifest_json, result_text, last_progress):
           f"size {scan['total_size']})")
 
 
-def table(kind, rss_file, round_files):
+def pair_ratios(pair_files):
+    """korvala-scan's time over the floor's, one ratio per pair of runs side by side."""
+    ratios = []
+    for path in pair_files:
+        with open(path) as f:
+            by_name = {r["command"]: r["times"][0] for r in json.load(f)["results"]}
+        ratios.append(by_name["korvala-scan"] / by_name["floor"])
+    return ratios
+
+
+def table(kind, rss_file, round_files, pair_files):
     times, per_round = {}, []
     for path in sorted(round_files):
         with open(path) as f:
@@ -86,11 +96,18 @@ def table(kind, rss_file, round_files):
     if scan is None:
         return
     goal = FLOOR_GOALS[kind]
-    # The same ratio taken within each round, where both ran minutes apart at most.
-    paired = statistics.median(r["korvala-scan"] / r["floor"] for r in per_round)
+    # The same ratio taken within each round, and within each pair of runs side by side.
+    in_rounds = statistics.median(r["korvala-scan"] / r["floor"] for r in per_round)
+    pairs = pair_ratios(pair_files)
+    steadiest = statistics.median(pairs) if pairs else scan / floor
+    in_pairs = ""
+    if len(pairs) > 1:
+        low, _, high = statistics.quantiles(pairs, n=4)
+        in_pairs = (f"median of {len(pairs)} side-by-side pairs {steadiest:.3f}x "
+                    f"(quartiles {low:.3f} … {high:.3f}); ")
     verdicts = [
-        (f"korvala-scan at most {goal:.2f}x the floor", scan / floor <= goal,
-         f"{scan / floor:.3f}x; within rounds {paired:.3f}x; fastest runs "
+        (f"korvala-scan at most {goal:.2f}x the floor", steadiest <= goal,
+         f"{in_pairs}medians {scan / floor:.3f}x; within rounds {in_rounds:.3f}x; fastest runs "
          f"{fastest['korvala-scan'] / fastest['floor']:.3f}x"),
         ("ahead of du", scan < du, f"{scan / du:.3f}x du"),
         ("ahead of ncdu", scan < medians["ncdu -0 -o /dev/null"],
@@ -171,7 +188,9 @@ def main():
     if len(sys.argv) == 7 and sys.argv[1] == "check":
         check(*sys.argv[2:])
     elif len(sys.argv) >= 5 and sys.argv[1] == "table":
-        table(sys.argv[2], sys.argv[3], sys.argv[4:])
+        files = sys.argv[4:]
+        split = files.index("--pairs") if "--pairs" in files else len(files)
+        table(sys.argv[2], sys.argv[3], files[:split], files[split + 1:])
     elif len(sys.argv) >= 6 and sys.argv[1] == "share":
         share(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5:])
     else:
