@@ -16,7 +16,7 @@
 # Needs the benchmark targets of a Release build in BUILD (default: build in this checkout):
 #   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKORVALA_BUILD_BENCHMARKS=ON
 #   cmake --build build -j --target korvala-scan korvala-silent-scan korvala-micro
-# Settings (environment): BUILD, BENCH_TREES, BENCH_OUT as for compare.sh; ROUNDS (default 10).
+# Settings (environment): BUILD, BENCH_TREES, BENCH_OUT as for compare.sh; ROUNDS (default 20).
 set -euo pipefail
 export LC_ALL=C
 
@@ -24,7 +24,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=${BUILD:-$(dirname "$here")/build}
 trees=${BENCH_TREES:-/tmp/korvala-bench}
 out=${BENCH_OUT:-$trees/results}
-rounds=${ROUNDS:-10}
+rounds=${ROUNDS:-20}
 scan=$build/cli/korvala-scan
 silent=$build/bench/korvala-silent-scan
 micro=$build/bench/korvala-micro
