@@ -1,6 +1,7 @@
 #include "errors.h"
 
 #include <cerrno>
+#include <new>
 
 namespace korvala {
 
@@ -27,5 +28,12 @@ EInOutError::EInOutError(int errorCode)
     : Exception(InOutErrorMessage(errorCode)), errorCode_(errorCode) {}
 
 EIntOverflow::EIntOverflow() : Exception("Integer overflow") {}
+
+std::string ErrorMessageOf(const std::exception& error) {
+    if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
+        return "Out of memory";
+    }
+    return error.what();
+}
 
 }  // namespace korvala

@@ -33,4 +33,8 @@ public:
 // "Too many open files", "File access denied", or "I/O error N".
 std::string InOutErrorMessage(int errorCode);
 
+// The message to show for any error that reaches a program's error report: the system's own for
+// ours, "Out of memory" for an allocation that failed, the library's text for anything else.
+std::string ErrorMessageOf(const std::exception& error);
+
 }  // namespace korvala

@@ -16,7 +16,8 @@ class DirectoryOps;
 // Scans the tree below `root`, a full path as the system reports it (CurrentDirectory() after
 // entering it). Resets ScanTotals, changes the current directory to root and walks it with
 // MakeTree. Returns normally when the whole tree has been walked, and leaves the current directory
-// at root; throws EInOutError or EIntOverflow otherwise, with ScanTotals holding the partial figures.
+// at root; throws EInOutError or EIntOverflow otherwise, with ScanTotals holding the partial
+// figures.
 //
 // For every counted entry (one whose name does not begin with "."), in the order the system lists
 // them, depth first and pre-order, `progress` receives ProgressCaption(root, ordinal, total size).

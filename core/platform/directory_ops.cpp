@@ -11,15 +11,15 @@ namespace korvala {
 namespace {
 
 // Turns the system's "-1 and errno" into "-errno".
-long Result(long returned) { return returned < 0 ? -errno : returned; }
+long Result(long returned) {
+    return returned < 0 ? -errno : returned;
+}
 
 }  // namespace
 
 int PosixDirectoryOps::OpenAt(int dirFd, const char* name, int flags) {
     return static_cast<int>(Result(::openat(dirFd, name, flags)));
 }
-
-int PosixDirectoryOps::Close(int fd) { return static_cast<int>(Result(::close(fd))); }
 
 long PosixDirectoryOps::ReadEntries(int fd, char* buffer, std::size_t size) {
     return Result(::getdents64(fd, buffer, size));
@@ -37,7 +37,9 @@ int PosixDirectoryOps::StatFileSystem(int fd, struct statfs* status) {
     return static_cast<int>(Result(::fstatfs(fd, status)));
 }
 
-int PosixDirectoryOps::ChangeDirectory(int fd) { return static_cast<int>(Result(::fchdir(fd))); }
+int PosixDirectoryOps::ChangeDirectory(int fd) {
+    return static_cast<int>(Result(::fchdir(fd)));
+}
 
 int PosixDirectoryOps::ChangeDirectory(const char* path) {
     return static_cast<int>(Result(::chdir(path)));

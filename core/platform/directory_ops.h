@@ -16,7 +16,6 @@ public:
     virtual ~DirectoryOps() = default;
 
     virtual int OpenAt(int dirFd, const char* name, int flags) = 0;
-    virtual int Close(int fd) = 0;
     // getdents64: bytes of linux_dirent64 records placed in buffer, 0 at the end of the listing.
     virtual long ReadEntries(int fd, char* buffer, std::size_t size) = 0;
     // fstatat with AT_SYMLINK_NOFOLLOW.
@@ -31,7 +30,6 @@ public:
 class PosixDirectoryOps final : public DirectoryOps {
 public:
     int OpenAt(int dirFd, const char* name, int flags) override;
-    int Close(int fd) override;
     long ReadEntries(int fd, char* buffer, std::size_t size) override;
     int StatAt(int dirFd, const char* name, struct stat* status) override;
     int Stat(int fd, struct stat* status) override;

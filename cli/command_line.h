@@ -1,0 +1,27 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace korvala::cli {
+
+struct CommandLine {
+    bool progress = false;
+    bool help = false;
+    bool version = false;
+    std::string directory = ".";
+};
+
+// The command line was not one the program understands; the message says what was wrong.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads `korvala-scan [--progress] [DIRECTORY]`, plus --help and --version. "--" ends the options,
+// so a directory whose name begins with "-" can be given after it.
+CommandLine ParseCommandLine(int argc, const char* const* argv);
+
+extern const char* const kUsage;
+
+}  // namespace korvala::cli

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace korvala::cli {
+
+// Shows progress lines on a descriptor (standard error). On a terminal, one status line is
+// rewritten in place at most every 50 ms and the last line is left standing when the printer is
+// done; anywhere else every line is written whole, one per line, through a buffer.
+class ProgressPrinter {
+public:
+    explicit ProgressPrinter(int fd);
+    ProgressPrinter(const ProgressPrinter&) = delete;
+    ProgressPrinter& operator=(const ProgressPrinter&) = delete;
+    // Finishes, so an error passing through still leaves the last line in place.
+    ~ProgressPrinter();
+
+    void Show(std::string_view line);
+    // Writes what is still pending; on a terminal, the last line in full and a line break.
+    void Finish();
+
+private:
+    void Redraw(std::string_view line);
+    void Write(std::string_view bytes);
+    void Flush();
+
+    int fd_;
+    bool terminal_;
+    bool finished_ = false;
+    std::string pending_;   // not a terminal: lines not yet written
+    std::string lastLine_;  // a terminal: the latest line, drawn or not
+    std::int64_t lastDrawNs_ = 0;
+};
+
+// `line` cut to fit `columns` terminal columns, keeping its end (where the figures are) behind an
+// ellipsis. Counts UTF-8 characters, not bytes, and never cuts one in half.
+std::string FitToWidth(std::string_view line, std::size_t columns);
+
+}  // namespace korvala::cli

@@ -1,0 +1,170 @@
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cli/progress_printer.h"
+#include "core/scan_texts.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_tree.h"
+
+namespace korvala::cli {
+namespace {
+
+using korvala::testing::ProgramOptions;
+using korvala::testing::ProgramRun;
+using korvala::testing::RunProgram;
+using korvala::testing::TempTree;
+
+ProgramRun Scan(const std::vector<std::string>& arguments, const ProgramOptions& options = {}) {
+    return RunProgram(KORVALA_SCAN_PATH, arguments, options);
+}
+
+// A tree of one folder and two files, 1536 bytes in all.
+class KorvalaScanTest : public ::testing::Test {
+protected:
+    KorvalaScanTest() {
+        tree_.Directory("sub");
+        tree_.File("sub/a", 1024);
+        tree_.File("b", 512);
+    }
+
+    std::string ExpectedOutput() const {
+        return "1 folders \n2 files 1536 bytes\n1.50 kilobytes\nIn tree " + tree_.Root() + "\n";
+    }
+
+    TempTree tree_;
+};
+
+TEST_F(KorvalaScanTest, PrintsTheFourResultLinesForTheCurrentDirectory) {
+    ProgramOptions inTree;
+    inTree.workingDirectory = tree_.Root() + "/sub/..";
+    const ProgramRun run = Scan({}, inTree);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.standardOutput, ExpectedOutput());  // the root as the system names it
+    EXPECT_EQ(run.standardError, "");
+}
+
+TEST_F(KorvalaScanTest, ProgressWritesEveryLineToStandardErrorAndNothingElse) {
+    const ProgramRun run = Scan({"--progress", tree_.Root()});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.standardOutput, ExpectedOutput());
+    // Three entries, so three lines; the sizes depend on the listing order, the last does not.
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end;
+         (end = run.standardError.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(run.standardError.substr(start, end - start));
+    }
+    ASSERT_EQ(lines.size(), 3u) << run.standardError;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(
+            lines[static_cast<std::size_t>(i)].rfind(
+                tree_.Root() + "  " + std::to_string(i + 1) + "  files and folders    Size: ", 0),
+            0u);
+    }
+    struct stat sub {};
+    ASSERT_EQ(stat(tree_.Path("sub").c_str(), &sub), 0);
+    EXPECT_EQ(lines[2], ProgressCaption(tree_.Root(), 3, 1536 + sub.st_size, Separators{}));
+}
+
+TEST_F(KorvalaScanTest, ProgressOnATerminalKeepsOneLineAndLeavesTheLastStanding) {
+    ProgramOptions terminal;
+    terminal.standardErrorIsTerminal = true;
+    const ProgramRun run = Scan({"--progress", tree_.Root()}, terminal);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.standardOutput, ExpectedOutput());
+    const std::string& shown = run.standardError;
+    // The terminal turns "\n" into "\r\n": one line break, after the last line in full.
+    const std::string lastLine = "  3  files and folders    Size: ";
+    ASSERT_GE(shown.size(), 6u);
+    EXPECT_EQ(shown.substr(shown.size() - 5), "\x1b[K\r\n") << shown;
+    EXPECT_EQ(shown.find('\n'), shown.size() - 1);
+    EXPECT_NE(shown.rfind("\r" + tree_.Root() + lastLine), std::string::npos) << shown;
+}
+
+TEST_F(KorvalaScanTest, FailuresAndWrongUsageSayWhatWentWrongAndExitNonZero) {
+    const struct {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string firstErrorLine;
+    } cases[] = {
+        {{tree_.Path("missing")}, 1, "korvala-scan: File not found."},
+        {{tree_.Path("b")}, 1, "korvala-scan: Invalid filename."},
+        {{"--bogus"}, 2, "korvala-scan: unknown option '--bogus'"},
+        {{"one", "two"}, 2, "korvala-scan: only one directory can be scanned at a time"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = Scan(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.firstErrorLine;
+        EXPECT_EQ(run.standardOutput, "") << c.firstErrorLine;
+        EXPECT_EQ(run.standardError.substr(0, run.standardError.find('\n')), c.firstErrorLine);
+        if (c.exitCode == 2) {
+            EXPECT_NE(run.standardError.find("Usage: korvala-scan [--progress] [DIRECTORY]"),
+                      std::string::npos);
+        }
+    }
+}
+
+TEST_F(KorvalaScanTest, ResultsThatCannotBeWrittenAreAFailure) {
+    ProgramOptions full;
+    full.standardOutputFile = "/dev/full";
+    const ProgramRun run = Scan({tree_.Root()}, full);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.standardError, "korvala-scan: I/O error 28.\n");
+}
+
+TEST_F(KorvalaScanTest, DirectoryNamedLikeAnOptionIsScannedAfterTheEndOfOptions) {
+    tree_.Directory("-x");
+    ProgramOptions inTree;
+    inTree.workingDirectory = tree_.Root();
+    const ProgramRun run = Scan({"--", "-x"}, inTree);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.standardOutput,
+              "0 folders \n0 files 0 bytes\n0.00 kilobytes\nIn tree " + tree_.Path("-x") + "\n");
+}
+
+TEST(KorvalaScan, AnswersHelpAndVersionOnStandardOutput) {
+    const ProgramRun help = Scan({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.standardOutput.rfind("Usage: korvala-scan [--progress] [DIRECTORY]\n", 0), 0u);
+    const ProgramRun version = Scan({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.standardOutput, "korvala-scan 1.1\n");
+}
+
+TEST_F(KorvalaScanTest, KilobytesFollowTheSeparatorsOfTheUserLocale) {
+    TempTree locales;
+    if (std::system(
+            ("localedef -i de_DE -f UTF-8 " + locales.Path("de_DE.UTF-8") + " >/dev/null 2>&1")
+                .c_str()) != 0) {
+        GTEST_SKIP() << "localedef could not build de_DE";
+    }
+    ProgramOptions german;
+    german.environment = {"LOCPATH=" + locales.Root(), "LC_ALL=de_DE.UTF-8"};
+    const ProgramRun run = Scan({tree_.Root()}, german);
+    EXPECT_EQ(run.standardOutput,
+              "1 folders \n2 files 1536 bytes\n1,50 kilobytes\nIn tree " + tree_.Root() + "\n");
+}
+
+TEST(FitToWidth, KeepsTheEndOfALineThatIsTooWide) {
+    const struct {
+        const char* line;
+        std::size_t columns;
+        const char* fitted;
+    } cases[] = {
+        {"/data  7  files", 20, "/data  7  files"},
+        {"/data  7  files", 15, "/data  7  files"},
+        {"/data  7  files", 10, "\u2026 7  files"},
+        {"/\u00e4\u00f6\u00fc  1", 5, "\u2026\u00fc  1"},  // characters, not bytes
+        {"abc", 1, "abc"},                                 // too narrow to fit anything sensibly
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FitToWidth(c.line, c.columns), c.fitted) << c.line << " in " << c.columns;
+    }
+}
+
+}  // namespace
+}  // namespace korvala::cli

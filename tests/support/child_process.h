@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace korvala::testing {
+
+// Runs `body` in a forked child and returns the text it returned, or a text naming how the child
+// died. Lets a test change what must not leak into the test process: its user, its limits, its
+// mount namespace, its current directory.
+std::string RunInChild(const std::function<std::string()>& body);
+
+// In a child: gives up root (to uid and gid 65534) so that file modes apply; does nothing for an
+// ordinary user. Returns an empty text, or what failed.
+std::string DropRootPrivileges();
+
+// A text that RunInChild's caller turns into a skipped test: "SKIP: " and the reason.
+inline std::string Skip(const std::string& reason) {
+    return "SKIP: " + reason;
+}
+
+}  // namespace korvala::testing

@@ -1,0 +1,5 @@
+# The Debian packages each command needs; sourced by run.sh and test.sh.
+# shellcheck disable=SC2034
+build_packages=(g++ make cmake qt6-base-dev)
+run_packages=(qt6-qpa-plugins fonts-liberation)
+test_packages=(libgtest-dev locales)
