@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QHideEvent>
+#include <QShowEvent>
 #include <QPointer>
 #include <QWindow>
 

@@ -30,7 +30,7 @@ public:
             xcb_get_window_attributes(connection_, window_);
         for (std::size_t i = 0; i < AtomNames.size(); ++i) {
             xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection_, cookies[i], nullptr);
-            atoms_[i] = reply != nullptr ? reply->atom : XCB_ATOM_NONE;
+            atoms_[i] = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
             std::free(reply);
         }
         if (xcb_get_window_attributes_reply_t* reply =
@@ -76,7 +76,8 @@ private:
         event.time = XCB_CURRENT_TIME;
         event.state = XCB_PROPERTY_NEW_VALUE;
         std::array<char, 32> wire{};
-        static_assert(sizeof(event) == wire.size());
+        // Events travel as 32 bytes, whatever their own size.
+        static_assert(sizeof(event) <= wire.size());
         std::memcpy(wire.data(), &event, sizeof(event));
         xcb_send_event(connection_, 0, window_, XCB_EVENT_MASK_NO_EVENT, wire.data());
     }
