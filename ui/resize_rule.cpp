@@ -7,7 +7,9 @@ namespace korvala {
 // Window widths are at most 16,777,215 pixels in Qt, so none of this can overflow an int, and a
 // double holds every half exactly.
 
-int RoundHalfToEven(double value) { return static_cast<int>(std::nearbyint(value)); }
+int RoundHalfToEven(double value) {
+    return static_cast<int>(std::nearbyint(value));
+}
 
 int ScanButtonLeft(int outerWidth, int buttonWidth) {
     return RoundHalfToEven((outerWidth - buttonWidth) * 0.5) - 5;

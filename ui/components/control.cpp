@@ -59,14 +59,26 @@ TControl::TControl(QWidget& widget, const TControlDesign& design)
     widget_.setGeometry(bounds.translated(ParentClientOrigin()));
 }
 
-TControl* TControl::Of(QWidget* widget) { return dynamic_cast<TControl*>(widget); }
+TControl* TControl::Of(QWidget* widget) {
+    return dynamic_cast<TControl*>(widget);
+}
 
-int TControl::Left() const { return widget_.x() - ParentClientOrigin().x(); }
-int TControl::Top() const { return widget_.y() - ParentClientOrigin().y(); }
-int TControl::Width() const { return widget_.width(); }
-int TControl::Height() const { return widget_.height(); }
+int TControl::Left() const {
+    return widget_.x() - ParentClientOrigin().x();
+}
+int TControl::Top() const {
+    return widget_.y() - ParentClientOrigin().y();
+}
+int TControl::Width() const {
+    return widget_.width();
+}
+int TControl::Height() const {
+    return widget_.height();
+}
 
-void TControl::SetLeft(int left) { widget_.move(left + ParentClientOrigin().x(), widget_.y()); }
+void TControl::SetLeft(int left) {
+    widget_.move(left + ParentClientOrigin().x(), widget_.y());
+}
 
 QPoint TControl::ParentClientOrigin() const {
     const auto* container = dynamic_cast<const TWinControl*>(widget_.parentWidget());

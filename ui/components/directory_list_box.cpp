@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "core/current_directory.h"
-#include "form.h"
 #include "directory_entries.h"
+#include "form.h"
 
 namespace korvala::components {
 
@@ -50,8 +50,7 @@ QByteArray Bytes(const std::string& text) {
 
 }  // namespace
 
-TDirectoryListBox::TDirectoryListBox(QWidget* parent, const TControlDesign& design,
-                                     int itemHeight)
+TDirectoryListBox::TDirectoryListBox(QWidget* parent, const TControlDesign& design, int itemHeight)
     : QListWidget(parent), TControl(*this, design), directory_(CurrentDirectory()) {
     const DesignScale& scale = TForm::Of(parent)->Scale();
     const int height = scale.Scale(itemHeight);
@@ -83,7 +82,9 @@ void TDirectoryListBox::keyPressEvent(QKeyEvent* event) {
     QListWidget::keyPressEvent(event);
 }
 
-void TDirectoryListBox::OpenIndex(const QModelIndex& index) { OpenRow(index.row()); }
+void TDirectoryListBox::OpenIndex(const QModelIndex& index) {
+    OpenRow(index.row());
+}
 
 void TDirectoryListBox::OpenRow(int row) {
     if (row >= 0 && row < count()) {

@@ -19,8 +19,7 @@ bool Holds(const std::string& mountPoint, const std::string& directory) {
 }
 
 QString DriveText(const MountedFileSystem& drive) {
-    const QString mountPoint =
-        QFile::decodeName(QByteArray::fromStdString(drive.MountPoint));
+    const QString mountPoint = QFile::decodeName(QByteArray::fromStdString(drive.MountPoint));
     if (drive.Label.empty()) {
         return mountPoint;
     }
@@ -50,11 +49,13 @@ void TDriveComboBox::Refresh() {
         addItem(DriveText(drive), QByteArray::fromStdString(drive.MountPoint));
     }
     if (dirList_ != nullptr) {
-        setCurrentIndex(IndexHolding(dirList_->Directory()));
+        FollowDirList();
     }
 }
 
-std::string TDriveComboBox::Drive() const { return MountPointAt(currentIndex()); }
+std::string TDriveComboBox::Drive() const {
+    return MountPointAt(currentIndex());
+}
 
 void TDriveComboBox::showPopup() {
     Refresh();

@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QHideEvent>
-#include <QShowEvent>
 #include <QPointer>
+#include <QShowEvent>
 #include <QWindow>
 
 #include "window_title_text.h"
@@ -14,8 +14,8 @@ namespace korvala::components {
 namespace {
 
 Qt::WindowFlags FlagsFor(const TFormDesign& design) {
-    Qt::WindowFlags flags = design.BorderStyle == TFormBorderStyle::bsToolWindow ? Qt::Tool
-                                                                                 : Qt::Window;
+    Qt::WindowFlags flags =
+        design.BorderStyle == TFormBorderStyle::bsToolWindow ? Qt::Tool : Qt::Window;
     if (design.CloseButtonOnly) {
         flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint;

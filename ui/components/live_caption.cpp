@@ -12,7 +12,8 @@ LiveCaption::LiveCaption(TForm& form) : form_(form), x11_(X11TitleWriter::ForWin
 LiveCaption::~LiveCaption() {
     x11_.reset();
     if (set_) {
-        form_.SetCaption(QString::fromLocal8Bit(last_.data(), static_cast<qsizetype>(last_.size())));
+        form_.SetCaption(
+            QString::fromLocal8Bit(last_.data(), static_cast<qsizetype>(last_.size())));
     }
 }
 

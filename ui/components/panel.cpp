@@ -1,7 +1,7 @@
 #include "panel.h"
 
-#include <QPainter>
 #include <qdrawutil.h>
+#include <QPainter>
 
 namespace korvala::components {
 
@@ -10,11 +10,17 @@ TPanel::TPanel(QWidget* parent, const TControlDesign& design, const TPanelDesign
     setAutoFillBackground(true);
 }
 
-int TPanel::BorderWidth() const { return settings_.BorderStyle == TBorderStyle::bsSingle ? 2 : 0; }
+int TPanel::BorderWidth() const {
+    return settings_.BorderStyle == TBorderStyle::bsSingle ? 2 : 0;
+}
 
-int TPanel::BevelWidth() const { return settings_.BevelOuter == TBevelCut::bvNone ? 0 : 1; }
+int TPanel::BevelWidth() const {
+    return settings_.BevelOuter == TBevelCut::bvNone ? 0 : 1;
+}
 
-QPoint TPanel::ClientOrigin() const { return {BorderWidth(), BorderWidth()}; }
+QPoint TPanel::ClientOrigin() const {
+    return {BorderWidth(), BorderWidth()};
+}
 
 QRect TPanel::AlignRect() const {
     const int inset = BorderWidth() + BevelWidth();

@@ -1,9 +1,9 @@
+#include <xcb/xcb.h>
 #include <QGuiApplication>
 #include <QWidget>
 #include <array>
 #include <cstdlib>
 #include <cstring>
-#include <xcb/xcb.h>
 
 #include "x11_title_writer.h"
 
@@ -22,14 +22,14 @@ public:
         : connection_(connection), window_(window) {
         std::array<xcb_intern_atom_cookie_t, AtomNames.size()> cookies{};
         for (std::size_t i = 0; i < AtomNames.size(); ++i) {
-            cookies[i] = xcb_intern_atom(connection_, 0,
-                                         static_cast<uint16_t>(std::strlen(AtomNames[i])),
-                                         AtomNames[i]);
+            cookies[i] = xcb_intern_atom(
+                connection_, 0, static_cast<uint16_t>(std::strlen(AtomNames[i])), AtomNames[i]);
         }
         const xcb_get_window_attributes_cookie_t attributes =
             xcb_get_window_attributes(connection_, window_);
         for (std::size_t i = 0; i < AtomNames.size(); ++i) {
-            xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection_, cookies[i], nullptr);
+            xcb_intern_atom_reply_t* reply =
+                xcb_intern_atom_reply(connection_, cookies[i], nullptr);
             atoms_[i] = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
             std::free(reply);
         }
@@ -91,8 +91,12 @@ private:
 }  // namespace
 
 std::unique_ptr<X11TitleWriter> X11TitleWriter::ForWindow(QWidget& window) {
+    // Other platforms may offer an X connection too (the offscreen one does, for OpenGL), but
+    // only on xcb does it hold the window.
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 == nullptr || !window.isVisible() || !window.testAttribute(Qt::WA_WState_Created)) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || x11 == nullptr ||
+        x11->connection() == nullptr || !window.isVisible() ||
+        !window.testAttribute(Qt::WA_WState_Created)) {
         return nullptr;
     }
     return std::make_unique<XcbTitleWriter>(x11->connection(),
