@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QGuiApplication>
 #include <QWindow>
 #include <cstdio>
 #include <string>
@@ -102,6 +103,9 @@ TEST(Scan, CaptionKeepsEveryCharacterOfTheRoot) {
 // A root whose only entry is a directory: its line comes first, and the directory is taken
 // away before the walk enters it.
 TEST(ScanError, ShowsTheMessageKeepsTheFiguresAndTheNextScanStartsAfresh) {
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        GTEST_SKIP() << "the test acts on Qt's title changes, which on X11 come at the end only";
+    }
     const TempTree tree;
     tree.Directory("doomed");
     tree.File("doomed/inside", 10);

@@ -20,7 +20,8 @@ bool RunThisTestWithoutRoot() {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string filter = std::string(test->test_suite_name()) + "." + test->name();
     ProgramOptions options;
-    options.environment = {std::string(WithoutRootVariable) + "=1"};
+    // Off screen: the X server's authority file, if there is one, is for root only.
+    options.environment = {std::string(WithoutRootVariable) + "=1", "QT_QPA_PLATFORM=offscreen"};
     const ProgramRun run = RunProgram("/proc/self/exe", {"--gtest_filter=" + filter}, options);
     EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
     EXPECT_NE(run.standardOutput.find("[  PASSED  ] 1 test"), std::string::npos)
