@@ -97,6 +97,7 @@ TEST(StartUp, LaysTheControlsOutAsDesigned) {
     EXPECT_TRUE(memoFont.italic());
     EXPECT_EQ(Form2->Memo1->palette().color(QPalette::Text), QColor(128, 0, 128));
     EXPECT_TRUE(Form2->Memo1->isReadOnly());
+    EXPECT_EQ(Form2->Memo1->lineWrapMode(), QTextEdit::WidgetWidth);
     EXPECT_EQ(Form2->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(Form2->Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }
