@@ -64,7 +64,7 @@ TEST(ErrorReport, ReportsTheLibrarysOwnErrorsToo) {
         {[] { throw EIntOverflow(); }, "Integer overflow."},
         {[] { throw EInOutError(EIO); },
          QString::fromStdString("I/O error " + std::to_string(EIO) + ".")},
-        {[] { throw std::bad_alloc(); }, "std::bad_alloc."},
+        {[] { throw std::bad_alloc(); }, "Out of memory."},
         {[] { throw Exception("Already ends in a full stop."); }, "Already ends in a full stop."},
         {[] { throw Exception(""); }, ""},
     };

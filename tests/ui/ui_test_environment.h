@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include <QMessageBox>
@@ -11,6 +12,9 @@
 
 #include "unit1.h"
 #include "unit2.h"
+
+// Lets test failures show Qt's strings as text.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace korvala::testing {
 

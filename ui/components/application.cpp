@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QPointer>
 
+#include "core/errors.h"
 #include "core/scan_texts.h"
 
 namespace korvala::components {
@@ -49,7 +50,7 @@ void TApplication::Run() {
 
 void TApplication::ShowException(const std::exception& error) {
     CancelMouseCapture();
-    const QString text = QString::fromLocal8Bit(MessageWithFullStop(error.what()));
+    const QString text = QString::fromLocal8Bit(MessageWithFullStop(ErrorMessageOf(error)));
     const QPointer<QWidget> active = activeWindow();
     QMessageBox box(QMessageBox::Critical, Title(), text, QMessageBox::Ok,
                     active != nullptr ? active.data() : MainForm());
