@@ -1,0 +1,131 @@
+#include "directory_list_box.h"
+
+#include <QFile>
+#include <QKeyEvent>
+#include <QPixmap>
+#include <QStyledItemDelegate>
+#include <algorithm>
+
+#include "core/current_directory.h"
+#include "directory_entries.h"
+#include "form.h"
+
+namespace korvala::components {
+
+namespace {
+
+constexpr int PathRole = Qt::UserRole;
+constexpr int LevelRole = Qt::UserRole + 1;
+
+// Draws each line indented by its depth below "/", every line as high as designed.
+class IndentingDelegate : public QStyledItemDelegate {
+public:
+    IndentingDelegate(QObject* parent, int itemHeight, int indent)
+        : QStyledItemDelegate(parent), itemHeight_(itemHeight), indent_(indent) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem indented = option;
+        indented.rect.setLeft(option.rect.left() + index.data(LevelRole).toInt() * indent_);
+        QStyledItemDelegate::paint(painter, indented, index);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QSize natural = QStyledItemDelegate::sizeHint(option, index);
+        return {natural.width() + index.data(LevelRole).toInt() * indent_, itemHeight_};
+    }
+
+private:
+    int itemHeight_;
+    int indent_;
+};
+
+std::string ChildPath(const std::string& directory, const std::string& name) {
+    return directory == "/" ? "/" + name : directory + "/" + name;
+}
+
+QByteArray Bytes(const std::string& text) {
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+TDirectoryListBox::TDirectoryListBox(QWidget* parent, const TControlDesign& design, int itemHeight)
+    : QListWidget(parent), TControl(*this, design), directory_(CurrentDirectory()) {
+    const DesignScale& scale = TForm::Of(parent)->Scale();
+    const int height = scale.Scale(itemHeight);
+    setItemDelegate(new IndentingDelegate(this, height, scale.Scale(10)));
+    // The folder pictures are shown pixel for pixel.
+    setIconSize(QPixmap(QStringLiteral(":/components/pictures/folder_open.xpm")).size());
+    setUniformItemSizes(true);
+    connect(this, &QListWidget::doubleClicked, this, &TDirectoryListBox::OpenIndex);
+    Fill();
+}
+
+void TDirectoryListBox::SetDirectory(const std::string& path) {
+    ChangeDirectory(path);
+    directory_ = CurrentDirectory();
+    Fill();
+    emit DirectoryChanged();
+}
+
+std::string TDirectoryListBox::PathOf(int row) const {
+    const QByteArray path = item(row)->data(PathRole).toByteArray();
+    return std::string(path.constData(), static_cast<std::size_t>(path.size()));
+}
+
+void TDirectoryListBox::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentRow() >= 0) {
+        OpenRow(currentRow());
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+void TDirectoryListBox::OpenIndex(const QModelIndex& index) {
+    OpenRow(index.row());
+}
+
+void TDirectoryListBox::OpenRow(int row) {
+    if (row >= 0 && row < count()) {
+        SetDirectory(PathOf(row));
+    }
+}
+
+void TDirectoryListBox::Fill() {
+    static const QIcon openFolder(QStringLiteral(":/components/pictures/folder_open.xpm"));
+    static const QIcon closedFolder(QStringLiteral(":/components/pictures/folder_closed.xpm"));
+    const auto addLine = [this](const std::string& path, const QString& text, int level,
+                                const QIcon& icon) {
+        auto* line = new QListWidgetItem(icon, text, this);
+        line->setData(PathRole, Bytes(path));
+        line->setData(LevelRole, level);
+    };
+
+    clear();
+    addLine("/", QStringLiteral("/"), 0, openFolder);
+    int level = 0;
+    std::string path;
+    for (std::size_t begin = 1; begin < directory_.size();) {
+        const std::size_t end = std::min(directory_.find('/', begin), directory_.size());
+        path = directory_.substr(0, end);
+        addLine(path, QFile::decodeName(Bytes(directory_.substr(begin, end - begin))), ++level,
+                openFolder);
+        begin = end + 1;
+    }
+    const int currentRow = count() - 1;
+
+    std::vector<std::string> names = SubdirectoryNames(directory_);
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        const int order =
+            QFile::decodeName(Bytes(a)).compare(QFile::decodeName(Bytes(b)), Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : a < b;
+    });
+    for (const std::string& name : names) {
+        addLine(ChildPath(directory_, name), QFile::decodeName(Bytes(name)), level + 1,
+                closedFolder);
+    }
+    setCurrentRow(currentRow);
+}
+
+}  // namespace korvala::components

@@ -1,0 +1,112 @@
+#include "drive_combo_box.h"
+
+#include <QFile>
+#include <QScopeGuard>
+
+#include "directory_list_box.h"
+
+namespace korvala::components {
+
+namespace {
+
+bool Holds(const std::string& mountPoint, const std::string& directory) {
+    if (mountPoint == "/" || mountPoint == directory) {
+        return true;
+    }
+    return directory.size() > mountPoint.size() &&
+           directory.compare(0, mountPoint.size(), mountPoint) == 0 &&
+           directory[mountPoint.size()] == '/';
+}
+
+QString DriveText(const MountedFileSystem& drive) {
+    const QString mountPoint = QFile::decodeName(QByteArray::fromStdString(drive.MountPoint));
+    if (drive.Label.empty()) {
+        return mountPoint;
+    }
+    return mountPoint + QStringLiteral(" [") +
+           QFile::decodeName(QByteArray::fromStdString(drive.Label)) + QStringLiteral("]");
+}
+
+}  // namespace
+
+TDriveComboBox::TDriveComboBox(QWidget* parent, const TControlDesign& design)
+    : QComboBox(parent), TControl(*this, design) {
+    // A combo box is as high as its font needs; only its top and width come from the design.
+    resize(width(), sizeHint().height());
+    connect(this, &QComboBox::activated, this, &TDriveComboBox::Choose);
+    Refresh();
+}
+
+void TDriveComboBox::SetDirList(TDirectoryListBox* dirList) {
+    dirList_ = dirList;
+    connect(dirList_, &TDirectoryListBox::DirectoryChanged, this, &TDriveComboBox::FollowDirList);
+    FollowDirList();
+}
+
+void TDriveComboBox::Refresh() {
+    clear();
+    for (const MountedFileSystem& drive : ListDrives()) {
+        addItem(DriveText(drive), QByteArray::fromStdString(drive.MountPoint));
+    }
+    if (dirList_ != nullptr) {
+        FollowDirList();
+    }
+}
+
+std::string TDriveComboBox::Drive() const {
+    return MountPointAt(currentIndex());
+}
+
+void TDriveComboBox::showPopup() {
+    Refresh();
+    QComboBox::showPopup();
+}
+
+void TDriveComboBox::Choose(int index) {
+    if (dirList_ == nullptr || index < 0) {
+        return;
+    }
+    const std::string mountPoint = MountPointAt(index);
+    const auto last = lastDirectory_.find(mountPoint);
+    const std::string directory = last != lastDirectory_.end() ? last->second : mountPoint;
+    bool entered = false;
+    // Whatever happens, the selector goes on showing the drive of the list's directory. A
+    // remembered directory that can no longer be entered is forgotten, so that choosing the
+    // drive again leads to its mount point.
+    const auto followList = qScopeGuard([&] {
+        if (!entered) {
+            lastDirectory_.erase(mountPoint);
+        }
+        FollowDirList();
+    });
+    dirList_->SetDirectory(directory);
+    entered = true;
+}
+
+void TDriveComboBox::FollowDirList() {
+    const std::string& directory = dirList_->Directory();
+    const int index = IndexHolding(directory);
+    if (index >= 0) {
+        lastDirectory_[MountPointAt(index)] = directory;
+    }
+    setCurrentIndex(index);
+}
+
+int TDriveComboBox::IndexHolding(const std::string& directory) const {
+    int holder = -1;
+    std::size_t longest = 0;
+    for (int i = 0; i < count(); ++i) {
+        const std::string mountPoint = MountPointAt(i);
+        if (Holds(mountPoint, directory) && (holder < 0 || mountPoint.size() > longest)) {
+            holder = i;
+            longest = mountPoint.size();
+        }
+    }
+    return holder;
+}
+
+std::string TDriveComboBox::MountPointAt(int index) const {
+    return index >= 0 ? itemData(index).toByteArray().toStdString() : std::string();
+}
+
+}  // namespace korvala::components

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QComboBox>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "control.h"
+#include "mounted_file_systems.h"
+
+namespace korvala::components {
+
+class TDirectoryListBox;
+
+// Lists the mounted file systems a user can browse, each as its mount point with its label where
+// it has one, and shows the one that holds its directory list's directory. Choosing one makes that
+// file system's current directory the list's: the directory the list last held on it, else its
+// mount point.
+class TDriveComboBox : public QComboBox, public TControl {
+public:
+    TDriveComboBox(QWidget* parent, const TControlDesign& design);
+
+    // Where the drives come from; the system's mount table unless replaced.
+    std::function<std::vector<MountedFileSystem>()> ListDrives = [] {
+        return MountedFileSystems();
+    };
+
+    // The list this selector steers and follows.
+    void SetDirList(TDirectoryListBox* dirList);
+
+    // Reads the drives again, keeping the one that holds the list's directory selected.
+    void Refresh();
+
+    // The mount point of the selected drive; empty when none is.
+    std::string Drive() const;
+
+protected:
+    // Drives come and go; the list is read again each time it opens.
+    void showPopup() override;
+
+private:
+    void Choose(int index);
+    void FollowDirList();
+    int IndexHolding(const std::string& directory) const;
+    std::string MountPointAt(int index) const;
+
+    TDirectoryListBox* dirList_ = nullptr;
+    // Mount point -> the directory the list last held on that file system.
+    std::map<std::string, std::string> lastDirectory_;
+};
+
+}  // namespace korvala::components

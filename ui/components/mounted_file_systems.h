@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace korvala::components {
+
+struct MountedFileSystem {
+    std::string MountPoint;  // a full path, as the system's bytes
+    std::string Label;       // empty when the file system has none
+
+    bool operator==(const MountedFileSystem&) const = default;
+};
+
+// The mounted file systems a user can browse, by mount point in byte order: directories that the
+// user may list and enter, leaving out kernel pseudo file systems and whatever is mounted inside
+// one (/proc, /sys and what lies below them). A mount point mounted over again counts once.
+// Labels come from the links in `labelDirectory`, named after the label, to the device.
+std::vector<MountedFileSystem> MountedFileSystems(
+    const std::string& mountTable = "/proc/self/mountinfo",
+    const std::string& labelDirectory = "/dev/disk/by-label");
+
+// Undoes the kernel's octal escapes ("\040" for a blank) in a mount table's fields and the
+// "\x20" escapes of udev's label links.
+std::string UnescapeMountField(const std::string& field);
+std::string UnescapeLabel(const std::string& name);
+
+}  // namespace korvala::components

@@ -1,0 +1,44 @@
+#include <unistd.h>
+
+#include <QIcon>
+#include <cstdlib>
+
+#include "components/application.h"
+#include "unit1.h"
+#include "unit2.h"
+
+using korvala::Form1;
+using korvala::Form2;
+using korvala::components::Application;
+using korvala::components::TApplication;
+
+namespace {
+
+// The directory list starts at the current directory. One that has been removed (or lies outside
+// the process's root) has no name, so start in the home directory, or at "/", instead of failing
+// before there is a window to say so.
+void EnsureNamedWorkingDirectory() {
+    if (char* name = getcwd(nullptr, 0)) {
+        std::free(name);
+        return;
+    }
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || chdir(home) != 0) {
+        chdir("/");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    EnsureNamedWorkingDirectory();
+    // Reads the locale's number separators on the way.
+    TApplication application(argc, argv);
+    Application->SetTitle(QStringLiteral("Korvala"));
+    Application->setApplicationVersion(QStringLiteral(KORVALA_VERSION));
+    Application->setWindowIcon(QIcon(QStringLiteral(":/korvala/pictures/korvala.xpm")));
+    Application->CreateForm(Form1);
+    Application->CreateForm(Form2);
+    Application->Run();
+    return 0;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "components/bit_btn.h"
+#include "components/directory_list_box.h"
+#include "components/drive_combo_box.h"
+#include "components/form.h"
+#include "components/panel.h"
+
+namespace korvala {
+
+// The main window: the directory list above the drive selector, and the Scan button at the
+// bottom. A scan shows its progress in the window's caption, then the results window.
+class TForm1 : public components::TForm {
+public:
+    TForm1();
+
+    components::TPanel* Panel1;
+    components::TPanel* Panel2;
+    components::TBitBtn* BitBtn1;
+    components::TPanel* Panel3;
+    components::TPanel* Panel4;
+    components::TDriveComboBox* DriveComboBox1;
+    components::TPanel* Panel5;
+    components::TDirectoryListBox* DirectoryListBox1;
+
+    // Scans the directory list's directory, every entry's progress line becoming the caption at
+    // once, then shows the results window. An error leaves the caption at the last line and goes
+    // to the error report; the results window is not shown then.
+    void BitBtn1Click();
+
+    // Keeps the Scan button and the drive selector centred in their strips.
+    void FormResize();
+};
+
+extern TForm1* Form1;
+
+}  // namespace korvala
