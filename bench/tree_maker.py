@@ -152,7 +152,8 @@ def plan_source():
         for i in range(files):
             if budget[0] <= 0:
                 return
-            name = f"{rng.choice_stem()}_{i}{EXTENSIONS[rng.below(len(EXTENSIONS))]}"
+            stem = STEMS[rng.below(len(STEMS))]
+            name = f"{stem}_{i}{EXTENSIONS[rng.below(len(EXTENSIONS))]}"
             if rng.chance(10):
                 target = "../" * rng.below(3) + name + ".orig"
                 plan.append(("link", f"{path}/{name}.lnk", target))
@@ -182,7 +183,6 @@ def plan_source():
             counted()
             grow(child, depth + 1)
 
-    rng.choice_stem = lambda: STEMS[rng.below(len(STEMS))]
     top = 0
     while budget[0] > 0:
         project = f"project{top:03d}"
