@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -14,9 +16,20 @@ namespace korvala {
 
 namespace {
 
-// Descriptors the walk keeps for the levels nearest the current one. Beyond that, a level gives
-// its descriptor up and is re-entered through "..", which costs two calls more on the way back.
-constexpr std::size_t kDescriptorBudget = 64;
+// How many levels nearest the current one keep their descriptor: what the soft limit of open
+// files allows, less a margin for the rest of the program. Beyond that a level gives its descriptor
+// up and is re-entered through "..", which costs four calls more on the way back.
+std::size_t DescriptorBudget() {
+    constexpr rlim_t kMargin = 64;
+    constexpr rlim_t kLeast = 16;
+    constexpr rlim_t kMost = rlim_t{1} << 20;
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return kMost;
+    }
+    const rlim_t budget = limit.rlim_cur > kMargin ? limit.rlim_cur - kMargin : 0;
+    return static_cast<std::size_t>(std::clamp(budget, kLeast, kMost));
+}
 constexpr std::size_t kListingBufferSize = std::size_t{64} << 10;
 
 // A listed directory is opened without following a link that may have replaced it since.
@@ -32,7 +45,11 @@ constexpr int kEnterFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 TreeWalker::TreeWalker(std::string_view root, const ProgressSink& progress,
                        const Separators& separators, ScanStatistics& totals, DirectoryOps& ops)
-    : progressLine_(root, separators), progress_(progress), totals_(totals), ops_(ops) {}
+    : progressLine_(root, separators),
+      progress_(progress),
+      totals_(totals),
+      ops_(ops),
+      descriptorBudget_(DescriptorBudget()) {}
 
 void TreeWalker::Walk() {
     const int fd = ops_.OpenAt(AT_FDCWD, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -131,7 +148,7 @@ void TreeWalker::PushLevel(UniqueFd fd, Identity identity, bool readable) {
     }
     levels_.push_back(Level{std::move(fd), identity, begin, names_.size()});
     onPath_.insert(identity);
-    if (levels_.size() - firstHeld_ > kDescriptorBudget) {
+    if (levels_.size() - firstHeld_ > descriptorBudget_) {
         GiveUpOldestDescriptor();
     }
 }

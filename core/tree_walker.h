@@ -19,10 +19,10 @@ namespace korvala {
 // counted entry to `totals` and reporting it to `progress`.
 //
 // The walk keeps its own stack instead of recursing, so depth is bounded by memory only; each
-// level holds the names its listing left to visit and, for the levels nearest the current one, a
-// descriptor to come back to. Farther levels give their descriptor up and are re-entered through
-// ".." checked against their device and inode, so a tree deeper than the descriptor limit is
-// walked all the same. Memory grows with the depth and the size of the directories on the current
+// level holds the names its listing left to visit and, for as many levels nearest the current one
+// as the open-file limit allows, a descriptor to come back to. Farther levels give their
+// descriptor up and are re-entered through ".." checked against their device and inode, so a tree
+// deeper than the descriptor limit is walked all the same. Memory grows with the depth and the size of the directories on the current
 // path, never with the number of entries seen so far.
 class TreeWalker {
 public:
@@ -67,6 +67,7 @@ private:
     const ProgressSink& progress_;
     ScanStatistics& totals_;
     DirectoryOps& ops_;
+    const std::size_t descriptorBudget_;
 
     std::vector<Level> levels_;
     std::size_t firstHeld_ = 0;  // levels from here to the top hold their descriptor

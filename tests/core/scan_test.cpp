@@ -328,15 +328,21 @@ TEST_F(ScanTest, AncestorMovedAwayFarAboveTheCurrentLevelStopsTheScan) {
     constexpr int kDepth = 200;
     tree_.Chain("", kDepth, 1);
     tree_.Directory("elsewhere");
-    bool moved = false;
-    const Outcome outcome = Scan(tree_.Root(), [&](std::string_view, int ordinal) {
-        if (!moved && ordinal >= 2 * kDepth - 1) {
-            moved = true;
-            ASSERT_EQ(rename(tree_.Path("d/d/d").c_str(), tree_.Path("elsewhere/d").c_str()), 0);
+    const std::string summary = RunInChild([&] {
+        // A limit that lets the walk keep descriptors for fewer levels than the tree has.
+        const struct rlimit limit {128, 128};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+            return std::string("setrlimit: ") + std::strerror(errno);
         }
+        bool moved = false;
+        const Outcome outcome = Scan(tree_.Root(), [&](std::string_view, int ordinal) {
+            if (!moved && ordinal >= 2 * kDepth - 1) {
+                moved = rename(tree_.Path("d/d/d").c_str(), tree_.Path("elsewhere/d").c_str()) == 0;
+            }
+        });
+        return std::string(moved ? "moved " : "not moved ") + outcome.error;
     });
-    EXPECT_TRUE(moved);
-    EXPECT_EQ(outcome.error, "File not found");
+    EXPECT_EQ(summary, "moved File not found");
 }
 
 struct DeepTree {
