@@ -13,6 +13,13 @@ namespace {
 const Separators kDotComma{".", ","};
 const Separators kCommaBlank{",", " "};
 
+// numerator / denominator and its text.
+struct QuotientCase {
+    std::int64_t numerator;
+    std::int64_t denominator;
+    const char* text;
+};
+
 struct GeneralCase {
     std::int64_t value;
     const char* text;
@@ -40,12 +47,7 @@ TEST(FormatGeneral, WritesIntegersPlainBelowTenToTheFifteenthAndScientificFromTh
 }
 
 TEST(FormatGeneral, WritesFractionsFixedDownToTheThousandthsAndScientificBelow) {
-    struct Case {
-        std::int64_t numerator;
-        std::int64_t denominator;
-        const char* text;
-    };
-    const Case cases[] = {
+    const QuotientCase cases[] = {
         {3, 2, "1.5"},
         {1, 8, "0.125"},
         {1, 1000, "0.001"},
@@ -93,12 +95,7 @@ TEST(FormatNumber, GroupsThousandsAndKeepsTwoDecimals) {
 }
 
 TEST(FormatNumber, RoundsAtTheSecondDecimalOrTheTwelfthDigitWhicheverComesFirst) {
-    struct Case {
-        std::int64_t numerator;
-        std::int64_t denominator;
-        const char* text;
-    };
-    const Case cases[] = {
+    const QuotientCase cases[] = {
         {5, 1000, "0.01"},                  // 0.005 rounds up
         {4999, 1'000'000, "0.00"},          // 0.004999 rounds down
         {5, 10'000, "0.00"},                // 0.0005: the first dropped digit is a zero
