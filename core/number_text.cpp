@@ -65,10 +65,9 @@ std::string FormatGeneral(const Decimal& value, const Separators& separators) {
         return Scientific(rounded, separators);
     }
     std::string text = Sign(rounded) + IntegerPart(rounded);
-    const std::string fraction = FractionPart(rounded);
-    if (!rounded.digits.empty() && rounded.exponent < static_cast<int>(rounded.digits.size())) {
+    if (rounded.exponent < static_cast<int>(rounded.digits.size())) {
         text += separators.decimal;
-        text += fraction;
+        text += FractionPart(rounded);
     }
     return text;
 }

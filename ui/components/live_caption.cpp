@@ -11,7 +11,7 @@ LiveCaption::LiveCaption(TForm& form) : form_(form), x11_(X11TitleWriter::ForWin
 
 LiveCaption::~LiveCaption() {
     x11_.reset();
-    if (set_) {
+    if (!last_.empty()) {
         form_.SetCaption(
             QString::fromLocal8Bit(last_.data(), static_cast<qsizetype>(last_.size())));
     }
@@ -19,7 +19,6 @@ LiveCaption::~LiveCaption() {
 
 void LiveCaption::Set(std::string_view caption) {
     last_.assign(caption);
-    set_ = true;
     const QString text =
         QString::fromLocal8Bit(caption.data(), static_cast<qsizetype>(caption.size()));
     if (x11_ != nullptr) {

@@ -27,8 +27,7 @@ public:
 private:
     TForm& form_;
     std::unique_ptr<X11TitleWriter> x11_;
-    std::string last_;
-    bool set_ = false;
+    std::string last_;  // empty until the first caption: a progress line never is
 };
 
 }  // namespace korvala::components
