@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <QGuiApplication>
 #include <QWindow>
 #include <QtTest/QTest>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
 
 #include "components/live_caption.h"
 #include "tests/support/run_program.h"
@@ -76,6 +82,137 @@ TEST(X11Caption, EachCaptionReachesTheServerAtOnceAndQtCatchesUpAtTheEnd) {
 }
 
 #endif  // KORVALA_XPROP
+
+xcb_connection_t* QtsConnection() {
+    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+}
+
+// The reply to request `sequence` on Qt's connection, or null when it has not come within ten
+// seconds: a connection whose request numbers went out of step with the server's never gets it.
+void* ReplyInTime(unsigned int sequence) {
+    xcb_connection_t* connection = QtsConnection();
+    xcb_flush(connection);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    void* reply = nullptr;
+    while (xcb_poll_for_reply(connection, sequence, &reply, nullptr) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return nullptr;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return reply;
+}
+
+// The window's _NET_WM_NAME as the server holds it, asked for on Qt's own connection.
+std::optional<std::string> NetWmName(const QWidget& window) {
+    xcb_connection_t* connection = QtsConnection();
+    const char* const name = "_NET_WM_NAME";
+    auto* atom = static_cast<xcb_intern_atom_reply_t*>(
+        ReplyInTime(xcb_intern_atom(connection, 1, 12, name).sequence));
+    if (atom == nullptr) {
+        return std::nullopt;
+    }
+    auto* property = static_cast<xcb_get_property_reply_t*>(
+        ReplyInTime(xcb_get_property(connection, 0, static_cast<xcb_window_t>(window.winId()),
+                                     atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20)
+                        .sequence));
+    std::free(atom);
+    if (property == nullptr) {
+        return std::nullopt;
+    }
+    std::string value(static_cast<const char*>(xcb_get_property_value(property)),
+                      static_cast<std::size_t>(xcb_get_property_value_length(property)));
+    std::free(property);
+    return value;
+}
+
+class X11CaptionStream : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+            GTEST_SKIP() << "needs an X server: run under xvfb-run with QT_QPA_PLATFORM=xcb";
+        }
+        windows_.emplace(tree_.Root());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
+    }
+
+    static std::string Line(int ordinal) {
+        return "/data  " + std::to_string(ordinal) +
+               "  files and folders    Size: " + std::to_string(ordinal * 512);
+    }
+
+    TempTree tree_;
+    std::optional<ProgramWindows> windows_;
+};
+
+// Each title is asked for back on Qt's connection right after it is set, so the way to the server
+// is given back to Qt and taken again between two of them.
+TEST_F(X11CaptionStream, TitlesOfEveryKindArrive) {
+    const std::string tooLongForAPlainRequest(300'000, 'x');
+    struct Case {
+        std::string caption;
+        std::string held;
+    };
+    const Case cases[] = {
+        {Line(1), Line(1)},
+        {"/data/Gr\xc3\xbc\xc3\x9f"
+         "e  2  files and folders    Size: 9",
+         "/data/Gr\xc3\xbc\xc3\x9f"
+         "e  2  files and folders    Size: 9"},
+        {"/data/\xff\xfe  3  files and folders    Size: 9",
+         "/data/\xef\xbf\xbd\xef\xbf\xbd  3  files and folders    Size: 9"},
+        {tooLongForAPlainRequest, tooLongForAPlainRequest},
+        {Line(5), Line(5)},
+    };
+    components::LiveCaption caption(*Form1);
+    for (const Case& c : cases) {
+        caption.Set(c.caption);
+        const std::optional<std::string> held = NetWmName(*Form1);
+        ASSERT_TRUE(held.has_value())
+            << "no reply on Qt's connection after " << c.caption.size() << " bytes";
+        EXPECT_EQ(held->size(), c.held.size());
+        EXPECT_TRUE(*held == c.held) << *held;
+    }
+    EXPECT_EQ(xcb_connection_has_error(QtsConnection()), 0);
+}
+
+// Far more requests than the server's 16-bit numbers tell apart: first alone, then while another
+// thread uses Qt's connection now and then, which takes the way to the server back in the middle
+// of the run.
+TEST_F(X11CaptionStream, QtsConnectionStaysInStepOverManyCaptions) {
+    constexpr int Captions = 100'000;
+    {
+        components::LiveCaption caption(*Form1);
+        for (int ordinal = 1; ordinal <= Captions; ++ordinal) {
+            caption.Set(Line(ordinal));
+        }
+        EXPECT_EQ(NetWmName(*Form1), Line(Captions));
+    }
+
+    std::atomic<bool> running = true;
+    std::atomic<int> answered = 0;
+    std::atomic<int> unanswered = 0;
+    {
+        components::LiveCaption caption(*Form1);
+        std::thread other([&] {
+            while (running) {
+                void* reply = ReplyInTime(xcb_get_input_focus(QtsConnection()).sequence);
+                ++(reply != nullptr ? answered : unanswered);
+                std::free(reply);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+        for (int ordinal = 1; ordinal <= Captions; ++ordinal) {
+            caption.Set(Line(ordinal));
+        }
+        running = false;
+        other.join();
+    }
+    EXPECT_GT(answered, 0);
+    EXPECT_EQ(unanswered, 0);
+    EXPECT_EQ(NetWmName(*Form1), Line(Captions));
+    EXPECT_EQ(xcb_connection_has_error(QtsConnection()), 0);
+}
 
 }  // namespace
 }  // namespace korvala

@@ -1,14 +1,14 @@
 #pragma once
 
-#include <QByteArray>
 #include <memory>
+#include <string_view>
 
 class QWidget;
 
 namespace korvala::components {
 
-// Writes a shown window's title (WM_NAME and _NET_WM_NAME, in UTF-8) straight onto Qt's X
-// connection. While a writer lives, the window does not ask the server for property
+// Writes a shown window's title (WM_NAME and _NET_WM_NAME, in UTF-8) straight onto the socket of
+// Qt's X connection, one send for both, a title too long for a plain request through libxcb. While a writer lives, the window does not ask the server for property
 // notifications, which would otherwise pile up, two for every title, in Qt's queue until its loop
 // runs; when the writer goes, they are asked for again and Qt is told to read the window manager's
 // properties afresh, in case it changed one meanwhile.
@@ -20,8 +20,8 @@ public:
 
     virtual ~X11TitleWriter() = default;
 
-    // Replaces the title and flushes the connection.
-    virtual void Write(const QByteArray& utf8Title) = 0;
+    // Replaces the title; the requests are on their way to the server when this returns.
+    virtual void Write(std::string_view utf8Title) = 0;
 };
 
 }  // namespace korvala::components

@@ -4,8 +4,10 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "x11_title_writer.h"
+#include "xcb_socket_writer.h"
 
 namespace korvala::components {
 
@@ -19,7 +21,7 @@ enum Atom { NetWmName, Utf8String, WmState, NetWmState, NetFrameExtents };
 class XcbTitleWriter final : public X11TitleWriter {
 public:
     XcbTitleWriter(xcb_connection_t* connection, xcb_window_t window)
-        : connection_(connection), window_(window) {
+        : connection_(connection), window_(window), socket_(connection) {
         std::array<xcb_intern_atom_cookie_t, AtomNames.size()> cookies{};
         for (std::size_t i = 0; i < AtomNames.size(); ++i) {
             cookies[i] = xcb_intern_atom(
@@ -43,6 +45,7 @@ public:
     }
 
     ~XcbTitleWriter() override {
+        // Also hands the socket back to libxcb before the requests below.
         xcb_change_window_attributes(connection_, window_, XCB_CW_EVENT_MASK, &eventMask_);
         for (const Atom atom : {WmState, NetWmState, NetFrameExtents}) {
             TellQtPropertyChanged(atoms_[atom]);
@@ -53,16 +56,46 @@ public:
     XcbTitleWriter(const XcbTitleWriter&) = delete;
     XcbTitleWriter& operator=(const XcbTitleWriter&) = delete;
 
-    void Write(const QByteArray& utf8Title) override {
+    void Write(std::string_view utf8Title) override {
         const auto length = static_cast<uint32_t>(utf8Title.size());
+        const std::size_t requestBytes = sizeof(xcb_change_property_request_t) + Padded(length);
+        if (requestBytes <= socket_.MaximumRequestBytes()) {
+            requests_.clear();
+            AppendChangeProperty(XCB_ATOM_WM_NAME, utf8Title);
+            AppendChangeProperty(atoms_[NetWmName], utf8Title);
+            if (socket_.Send(requests_, 2)) {
+                return;
+            }
+        }
+        // A title too long for a plain request goes through libxcb, which knows BIG-REQUESTS.
         xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME,
-                            atoms_[Utf8String], 8, length, utf8Title.constData());
+                            atoms_[Utf8String], 8, length, utf8Title.data());
         xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, atoms_[NetWmName],
-                            atoms_[Utf8String], 8, length, utf8Title.constData());
+                            atoms_[Utf8String], 8, length, utf8Title.data());
         xcb_flush(connection_);
     }
 
 private:
+    static std::size_t Padded(std::size_t bytes) { return (bytes + 3) & ~std::size_t{3}; }
+
+    // Appends a ChangeProperty request as libxcb would make it: in the client's byte order, the
+    // data padded to four bytes, the length counted in four-byte units.
+    void AppendChangeProperty(xcb_atom_t property, std::string_view utf8Title) {
+        const auto length = static_cast<uint32_t>(utf8Title.size());
+        xcb_change_property_request_t header{};
+        header.major_opcode = XCB_CHANGE_PROPERTY;
+        header.mode = XCB_PROP_MODE_REPLACE;
+        header.length = static_cast<uint16_t>((sizeof(header) + Padded(length)) / 4);
+        header.window = window_;
+        header.property = property;
+        header.type = atoms_[Utf8String];
+        header.format = 8;
+        header.data_len = length;
+        requests_.append(reinterpret_cast<const char*>(&header), sizeof(header));
+        requests_.append(utf8Title);
+        requests_.append(Padded(length) - length, '\0');
+    }
+
     // A property notification sent with an empty event mask goes to the window's creator only,
     // that is to Qt, which then reads the property again.
     void TellQtPropertyChanged(xcb_atom_t atom) {
@@ -86,6 +119,8 @@ private:
     xcb_window_t window_;
     std::array<xcb_atom_t, AtomNames.size()> atoms_{};
     uint32_t eventMask_ = 0;
+    XcbSocketWriter socket_;
+    std::string requests_;  // kept to spare an allocation for every title
 };
 
 }  // namespace
