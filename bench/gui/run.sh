@@ -12,7 +12,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=${KORVALA_GUI_BENCH_BUILD:-/tmp/korvala-gui-bench-build}
 
 cmake -S "$here" -B "$build" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target korvala-gui-bench korvala-scan >/dev/null
+cmake --build "$build" -j "$(nproc)" --target korvala-gui-bench korvala-scan korvala-send-floor >/dev/null
 bench=$build/korvala-gui-bench
 scan=$build/korvala/cli/korvala-scan
 
@@ -23,23 +23,35 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 echo "tree: $tree ($(find "$tree" -mindepth 1 -not -name '.*' | wc -l) entries), $runs runs each, warm cache"
 "$scan" "$tree" >/dev/null
 
-gui_times=() cli_times=() growth=()
-for _ in $(seq "$runs"); do
+# Each desktop run is paired with a korvala-scan run beside it, the order swapped every time: on a
+# shared machine speed drifts by tens of percent over minutes, and two runs side by side see the
+# same drift. The goal is judged on the median of the pairs' ratios.
+gui_run() {
+    local out
     out=$(on_x "$bench" scan "$tree")
     gui_times+=("$(field scan_to_results_s <<<"$out")")
     growth+=("$(field rss_growth_kb <<<"$out")")
-    cli_times+=("$( { /usr/bin/time -f %e "$scan" "$tree" >/dev/null; } 2>&1 )")
+}
+cli_run() { cli_times+=("$( { /usr/bin/time -f %e "$scan" "$tree" >/dev/null; } 2>&1 )"); }
+gui_times=() cli_times=() growth=() ratios=()
+for i in $(seq "$runs"); do
+    if (( i % 2 )); then gui_run; cli_run; else cli_run; gui_run; fi
+    ratios+=("$(awk -v g="${gui_times[-1]}" -v c="${cli_times[-1]}" 'BEGIN { printf "%.3f", g / c }')")
 done
 gui=$(printf '%s\n' "${gui_times[@]}" | median)
 cli=$(printf '%s\n' "${cli_times[@]}" | median)
 echo "Scan to results window (desktop, median): ${gui} s"
 echo "korvala-scan, same tree (median):         ${cli} s"
-echo "ratio desktop / korvala-scan:             $(awk -v g="$gui" -v c="$cli" 'BEGIN { printf "%.2f", g / c }')"
+echo "ratio of the medians:                     $(awk -v g="$gui" -v c="$cli" 'BEGIN { printf "%.2f", g / c }')"
+echo "ratio desktop / korvala-scan, pairs:      median $(printf '%s\n' "${ratios[@]}" | median)" \
+    "(each: ${ratios[*]})"
 echo "resident memory the scan adds (median):   $(printf '%s\n' "${growth[@]}" | median) kB"
 
 for way in caption qt-caption; do
     on_x "$bench" "$way" 200000 | sed 's/^/  /'
 done
+echo "the floor under a caption, one send() to a reader in another process:"
+"$build/korvala-send-floor" | sed 's/^/  /'
 
 # The caption as another process sees it while a scan runs: it must change between reads.
 echo "xprop during a scan:"
