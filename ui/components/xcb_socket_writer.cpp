@@ -30,7 +30,9 @@ void WaitUntilWritable(int socket) {
 }  // namespace
 
 XcbSocketWriter::XcbSocketWriter(xcb_connection_t* connection)
-    : connection_(connection), socket_(xcb_get_file_descriptor(connection)) {}
+    : connection_(connection),
+      socket_(xcb_get_file_descriptor(connection)),
+      maximumRequestBytes_(std::size_t{xcb_get_setup(connection)->maximum_request_length} * 4) {}
 
 XcbSocketWriter::~XcbSocketWriter() {
     bool owned = false;
@@ -44,10 +46,6 @@ XcbSocketWriter::~XcbSocketWriter() {
         xcb_no_operation(connection_);
         xcb_flush(connection_);
     }
-}
-
-std::size_t XcbSocketWriter::MaximumRequestBytes() const {
-    return std::size_t{xcb_get_setup(connection_)->maximum_request_length} * 4;
 }
 
 bool XcbSocketWriter::Send(std::string_view requests, std::uint32_t count) {

@@ -27,7 +27,7 @@ public:
     XcbSocketWriter& operator=(const XcbSocketWriter&) = delete;
 
     // The longest request the server takes without BIG-REQUESTS, in bytes.
-    std::size_t MaximumRequestBytes() const;
+    std::size_t MaximumRequestBytes() const { return maximumRequestBytes_; }
 
     // Sends `requests`, a few whole X requests `count` in number, and returns once all of it is on
     // the socket. Returns false when none of it went (send them through libxcb instead), or when
@@ -43,6 +43,7 @@ private:
 
     xcb_connection_t* connection_;
     int socket_;
+    std::size_t maximumRequestBytes_;
     std::mutex mutex_;  // the socket's write side, against a thread of libxcb's taking it back
     bool owned_ = false;
     bool broken_ = false;
