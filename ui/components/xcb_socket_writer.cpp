@@ -121,8 +121,7 @@ void XcbSocketWriter::ReturnSocket(void* writer) {
         return;
     }
     // libxcb wants at least one byte with the count; a request with a reply keeps its numbering
-    // anchored for whatever it sends next.
-    // xcb_writev only reads through the vector.
+    // anchored for whatever it sends next. xcb_writev only reads through the vector.
     iovec last = {const_cast<xcb_get_input_focus_request_t*>(&GetInputFocus),
                   sizeof(GetInputFocus)};
     xcb_writev(self.connection_, &last, 1, self.unannounced_ + 1);
