@@ -60,11 +60,7 @@ void TreeWalker::Walk() {
         ThrowInOut(fd);
     }
     UniqueFd start(fd);
-    struct stat status {};
-    if (const int result = ops_.Stat(fd, &status); result < 0) {
-        ThrowInOut(result);
-    }
-    PushLevel(std::move(start), Identity{status.st_dev, status.st_ino}, true);
+    PushLevel(std::move(start), IdentityOf(fd), true);
 
     while (!levels_.empty()) {
         Level& top = levels_.back();
@@ -196,11 +192,7 @@ void TreeWalker::Leave() {
             ThrowInOut(fd);
         }
         UniqueFd up(fd);
-        struct stat status {};
-        if (const int result = ops_.Stat(fd, &status); result < 0) {
-            ThrowInOut(result);
-        }
-        if (Identity{status.st_dev, status.st_ino} != parent.identity) {
+        if (IdentityOf(fd) != parent.identity) {
             throw EInOutError(ENOENT);
         }
         parent.fd = std::move(up);
@@ -209,6 +201,14 @@ void TreeWalker::Leave() {
     if (const int result = ops_.ChangeDirectory(parent.fd.Get()); result < 0) {
         ThrowInOut(result);
     }
+}
+
+TreeWalker::Identity TreeWalker::IdentityOf(int fd) {
+    struct stat status {};
+    if (const int result = ops_.Stat(fd, &status); result < 0) {
+        ThrowInOut(result);
+    }
+    return Identity{status.st_dev, status.st_ino};
 }
 
 int TreeWalker::OpenDirectory(const char* name, int flags) {

@@ -22,8 +22,8 @@ namespace korvala {
 // level holds the names its listing left to visit and, for as many levels nearest the current one
 // as the open-file limit allows, a descriptor to come back to. Farther levels give their
 // descriptor up and are re-entered through ".." checked against their device and inode, so a tree
-// deeper than the descriptor limit is walked all the same. Memory grows with the depth and the size of the directories on the current
-// path, never with the number of entries seen so far.
+// deeper than the descriptor limit is walked all the same. Memory grows with the depth and the size
+// of the directories on the current path, never with the number of entries seen so far.
 class TreeWalker {
 public:
     TreeWalker(std::string_view root, const ProgressSink& progress, const Separators& separators,
@@ -60,6 +60,8 @@ private:
     void PushLevel(UniqueFd fd, Identity identity, bool readable);
     void ReadListing(int fd);
     int OpenDirectory(const char* name, int flags);
+    // The device and inode of the open directory `fd`.
+    Identity IdentityOf(int fd);
     bool GiveUpOldestDescriptor();
     bool ShouldStayOutside(int fd, const struct stat& status);
 
