@@ -90,8 +90,7 @@ void FormatNumberKilobytes(benchmark::State& state) {
     const std::int64_t bytes = state.range(0);
     for (auto _ : state) {
         benchmark::DoNotOptimize(
-            korvala::FormatNumber(korvala::Decimal::FromQuotient(bytes, 1024), 12, 2,
-                                  kSeparators));
+            korvala::FormatNumber(korvala::Decimal::FromQuotient(bytes, 1024), 12, 2, kSeparators));
     }
 }
 BENCHMARK(FormatNumberKilobytes)

@@ -35,8 +35,8 @@ int main(int argc, char** argv) {
         }
         korvala::RunScan(root, progress, separators);
         const auto& totals = korvala::ScanTotals;
-        for (const std::string& line : korvala::ResultLines(
-                 totals.FolderCount, totals.FileCount, totals.FileBytes, root, separators)) {
+        for (const std::string& line : korvala::ResultLines(totals.FolderCount, totals.FileCount,
+                                                            totals.FileBytes, root, separators)) {
             std::printf("%s\n", line.c_str());
         }
         return 0;

@@ -330,7 +330,7 @@ TEST_F(ScanTest, AncestorMovedAwayFarAboveTheCurrentLevelStopsTheScan) {
     tree_.Directory("elsewhere");
     const std::string summary = RunInChild([&] {
         // A limit that lets the walk keep descriptors for fewer levels than the tree has.
-        const struct rlimit limit {128, 128};
+        const struct rlimit limit { 128, 128 };
         if (setrlimit(RLIMIT_NOFILE, &limit) != 0) {
             return std::string("setrlimit: ") + std::strerror(errno);
         }

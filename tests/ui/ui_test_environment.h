@@ -14,7 +14,9 @@
 #include "unit2.h"
 
 // Lets test failures show Qt's strings as text.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace korvala::testing {
 
