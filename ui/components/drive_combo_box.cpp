@@ -10,12 +10,7 @@ namespace korvala::components {
 namespace {
 
 bool Holds(const std::string& mountPoint, const std::string& directory) {
-    if (mountPoint == "/" || mountPoint == directory) {
-        return true;
-    }
-    return directory.size() > mountPoint.size() &&
-           directory.compare(0, mountPoint.size(), mountPoint) == 0 &&
-           directory[mountPoint.size()] == '/';
+    return directory == mountPoint || IsBelow(directory, mountPoint);
 }
 
 QString DriveText(const MountedFileSystem& drive) {

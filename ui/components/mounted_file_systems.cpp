@@ -45,14 +45,6 @@ bool ParseRow(const std::string& line, MountTableRow& row) {
     return true;
 }
 
-bool IsBelow(const std::string& path, const std::string& directory) {
-    if (directory == "/") {
-        return path != "/";
-    }
-    return path.size() > directory.size() && path.compare(0, directory.size(), directory) == 0 &&
-           path[directory.size()] == '/';
-}
-
 std::string RealPath(const std::string& path) {
     char resolved[PATH_MAX];
     return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
@@ -71,6 +63,14 @@ std::map<std::string, std::string> LabelsByDevice(const std::string& labelDirect
 }
 
 }  // namespace
+
+bool IsBelow(const std::string& path, const std::string& directory) {
+    if (directory == "/") {
+        return path != "/";
+    }
+    return path.size() > directory.size() && path.compare(0, directory.size(), directory) == 0 &&
+           path[directory.size()] == '/';
+}
 
 std::string UnescapeMountField(const std::string& field) {
     std::string text;

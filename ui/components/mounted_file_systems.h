@@ -20,6 +20,10 @@ std::vector<MountedFileSystem> MountedFileSystems(
     const std::string& mountTable = "/proc/self/mountinfo",
     const std::string& labelDirectory = "/dev/disk/by-label");
 
+// Whether the full path `path` names something inside the directory `directory`, not the
+// directory itself.
+bool IsBelow(const std::string& path, const std::string& directory);
+
 // Undoes the kernel's octal escapes ("\040" for a blank) in a mount table's fields and the
 // "\x20" escapes of udev's label links.
 std::string UnescapeMountField(const std::string& field);
