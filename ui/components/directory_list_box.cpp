@@ -115,14 +115,23 @@ void TDirectoryListBox::Fill() {
     }
     const int currentRow = count() - 1;
 
-    std::vector<std::string> names = SubdirectoryNames(directory_);
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        const int order =
-            QFile::decodeName(Bytes(a)).compare(QFile::decodeName(Bytes(b)), Qt::CaseInsensitive);
-        return order != 0 ? order < 0 : a < b;
-    });
-    for (const std::string& name : names) {
-        addLine(ChildPath(directory_, name), QFile::decodeName(Bytes(name)), level + 1,
+    // Each name is decoded once, not at every comparison of the sort.
+    struct Subdirectory {
+        std::string name;
+        QString text;
+    };
+    std::vector<Subdirectory> subdirectories;
+    for (std::string& name : SubdirectoryNames(directory_)) {
+        QString text = QFile::decodeName(Bytes(name));
+        subdirectories.push_back({std::move(name), std::move(text)});
+    }
+    std::sort(subdirectories.begin(), subdirectories.end(),
+              [](const Subdirectory& a, const Subdirectory& b) {
+                  const int order = a.text.compare(b.text, Qt::CaseInsensitive);
+                  return order != 0 ? order < 0 : a.name < b.name;
+              });
+    for (const Subdirectory& subdirectory : subdirectories) {
+        addLine(ChildPath(directory_, subdirectory.name), subdirectory.text, level + 1,
                 closedFolder);
     }
     setCurrentRow(currentRow);
