@@ -1,17 +1,39 @@
 #include "command_line.h"
 
+#include <charconv>
 #include <string_view>
 
 namespace korvala::cli {
 
 const char* const kUsage =
-    "Usage: korvala-scan [--progress] [DIRECTORY]\n"
+    "Usage: korvala-scan [--progress] [--jobs N] [DIRECTORY]\n"
     "Counts the folders, files and bytes below DIRECTORY (default: the current directory)\n"
     "and prints the four result lines.\n"
     "\n"
-    "  --progress   report every entry on standard error while scanning\n"
-    "  --help       show this help and exit\n"
-    "  --version    show the version and exit\n";
+    "  --progress      report every entry on standard error while scanning; with more\n"
+    "                  than one job, report the running count and size at most every\n"
+    "                  50 ms instead, as entries are counted in no fixed order\n"
+    "  -j, --jobs N    walk the tree on N threads (1 to 1024; 0: one per online\n"
+    "                  processor); the figures are the same as with one (the default)\n"
+    "  --help          show this help and exit\n"
+    "  --version       show the version and exit\n";
+
+namespace {
+
+constexpr unsigned kMostJobs = 1024;
+
+unsigned ParseJobs(std::string_view text) {
+    unsigned jobs = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+        jobs > kMostJobs) {
+        throw UsageError("the number of jobs must be from 0 to 1024, not '" + std::string(text) +
+                         "'");
+    }
+    return jobs;
+}
+
+}  // namespace
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
     CommandLine commandLine;
@@ -28,6 +50,15 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
                 commandLine.help = true;
             } else if (argument == "--version") {
                 commandLine.version = true;
+            } else if (argument == "--jobs" || argument == "-j") {
+                if (++i == argc) {
+                    throw UsageError("option '" + std::string(argument) + "' needs a number");
+                }
+                commandLine.jobs = ParseJobs(argv[i]);
+            } else if (argument.rfind("--jobs=", 0) == 0) {
+                commandLine.jobs = ParseJobs(argument.substr(7));
+            } else if (argument.rfind("-j", 0) == 0) {
+                commandLine.jobs = ParseJobs(argument.substr(2));
             } else {
                 throw UsageError("unknown option '" + std::string(argument) + "'");
             }

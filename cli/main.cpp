@@ -13,6 +13,9 @@
 #include "cli/progress_printer.h"
 #include "core/current_directory.h"
 #include "core/errors.h"
+#ifndef _WIN32
+#include "core/parallel_tree_walker.h"
+#endif
 #include "core/scan.h"
 #include "core/scan_texts.h"
 #include "core/scan_totals.h"
@@ -50,7 +53,17 @@ void Scan(const korvala::cli::CommandLine& commandLine, const korvala::Separator
         printer.emplace(STDERR_FILENO);
         progress = [&printer](std::string_view line) { printer->Show(line); };
     }
+#ifdef _WIN32
+    // The parallel walk rests on Linux system calls; the one-thread walk gives the same figures.
     korvala::RunScan(root, progress, separators);
+#else
+    const unsigned jobs = commandLine.jobs == 0 ? korvala::OnlineProcessors() : commandLine.jobs;
+    if (jobs > 1) {
+        korvala::RunParallelScan(root, jobs, progress, separators);
+    } else {
+        korvala::RunScan(root, progress, separators);
+    }
+#endif
     if (printer) {
         printer->Finish();
     }
