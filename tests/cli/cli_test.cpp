@@ -102,8 +102,9 @@ TEST_F(KorvalaScanTest, FailuresAndWrongUsageSayWhatWentWrongAndExitNonZero) {
         EXPECT_EQ(run.standardOutput, "") << c.firstErrorLine;
         EXPECT_EQ(run.standardError.substr(0, run.standardError.find('\n')), c.firstErrorLine);
         if (c.exitCode == 2) {
-            EXPECT_NE(run.standardError.find("Usage: korvala-scan [--progress] [--jobs N] [DIRECTORY]"),
-                      std::string::npos);
+            EXPECT_NE(
+                run.standardError.find("Usage: korvala-scan [--progress] [--jobs N] [DIRECTORY]"),
+                std::string::npos);
         }
     }
 }
@@ -129,7 +130,9 @@ TEST_F(KorvalaScanTest, DirectoryNamedLikeAnOptionIsScannedAfterTheEndOfOptions)
 TEST(KorvalaScan, AnswersHelpAndVersionOnStandardOutput) {
     const ProgramRun help = Scan({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_EQ(help.standardOutput.rfind("Usage: korvala-scan [--progress] [--jobs N] [DIRECTORY]\n", 0), 0u);
+    EXPECT_EQ(
+        help.standardOutput.rfind("Usage: korvala-scan [--progress] [--jobs N] [DIRECTORY]\n", 0),
+        0u);
     const ProgramRun version = Scan({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.standardOutput, "korvala-scan 1.1\n");

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <atomic>
+
 #include "core/platform/directory_ops.h"
 
 namespace korvala::testing {
 
 // The real system calls, except that chosen calls of one operation fail with a chosen errno:
-// the failures a real tree cannot be made to produce on demand.
+// the failures a real tree cannot be made to produce on demand. Safe to share between threads.
 class FaultInjectingOps final : public DirectoryOps {
 public:
     enum class Operation { OpenAt, ReadEntries, StatAt, ChangeDirectory };
@@ -33,13 +35,16 @@ public:
     int ChangeDirectory(const char* path) override { return real_.ChangeDirectory(path); }
 
 private:
-    bool Fails(Operation operation) { return operation == operation_ && ++calls_ >= first_; }
+    bool Fails(Operation operation) {
+        return operation == operation_ &&
+               calls_.fetch_add(1, std::memory_order_relaxed) + 1 >= first_;
+    }
 
     PosixDirectoryOps real_;
     Operation operation_;
     int first_;
     int error_;
-    int calls_ = 0;
+    std::atomic<int> calls_{0};
 };
 
 }  // namespace korvala::testing

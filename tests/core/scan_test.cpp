@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -16,7 +15,6 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,12 +25,15 @@
 #include "core/scan_totals.h"
 #include "tests/core/fault_injecting_ops.h"
 #include "tests/support/child_process.h"
+#include "tests/support/expect_or_skip.h"
 #include "tests/support/temp_tree.h"
 
 namespace korvala {
 namespace {
 
 using testing::DropRootPrivileges;
+using testing::EnterPrivateMountNamespace;
+using testing::ExpectOrSkip;
 using testing::FaultInjectingOps;
 using testing::RunInChild;
 using testing::TempTree;
@@ -375,34 +376,6 @@ TEST_P(DeepTreeTest, IsScannedToExactFigures) {
 INSTANTIATE_TEST_SUITE_P(Depths, DeepTreeTest,
                          ::testing::Values(DeepTree{100'000, 0}, DeepTree{1'000, 256},
                                            DeepTree{1'000, 12}));
-
-// Enters a mount namespace of the child's own (and, for an ordinary user, a user namespace in
-// which it may mount), so that what the test mounts vanishes with the child.
-std::string EnterPrivateMountNamespace() {
-    const uid_t uid = geteuid();
-    const gid_t gid = getegid();
-    if (uid != 0) {
-        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
-            return testing::Skip(std::string("no user namespace: ") + std::strerror(errno));
-        }
-        std::ofstream("/proc/self/setgroups") << "deny";
-        std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
-        std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
-    } else if (unshare(CLONE_NEWNS) != 0) {
-        return testing::Skip(std::string("no mount namespace: ") + std::strerror(errno));
-    }
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        return testing::Skip(std::string("cannot make mounts private: ") + std::strerror(errno));
-    }
-    return "";
-}
-
-void ExpectOrSkip(const std::string& summary, const std::string& expected) {
-    if (summary.rfind("SKIP: ", 0) == 0) {
-        GTEST_SKIP() << summary.substr(6);
-    }
-    EXPECT_EQ(summary, expected);
-}
 
 TEST_F(ScanTest, BindMountLoopingBackIsCountedButNotEntered) {
     tree_.Directory("a");

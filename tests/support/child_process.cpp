@@ -1,11 +1,15 @@
 #include "child_process.h"
 
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <exception>
+#include <fstream>
 
 namespace korvala::testing {
 
@@ -61,6 +65,25 @@ std::string DropRootPrivileges() {
     constexpr uid_t kNobody = 65534;
     if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) {
         return std::string("dropping root: ") + std::strerror(errno);
+    }
+    return "";
+}
+
+std::string EnterPrivateMountNamespace() {
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    if (uid != 0) {
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+            return Skip(std::string("no user namespace: ") + std::strerror(errno));
+        }
+        std::ofstream("/proc/self/setgroups") << "deny";
+        std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+        std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+    } else if (unshare(CLONE_NEWNS) != 0) {
+        return Skip(std::string("no mount namespace: ") + std::strerror(errno));
+    }
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        return Skip(std::string("cannot make mounts private: ") + std::strerror(errno));
     }
     return "";
 }

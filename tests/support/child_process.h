@@ -14,6 +14,11 @@ std::string RunInChild(const std::function<std::string()>& body);
 // ordinary user. Returns an empty text, or what failed.
 std::string DropRootPrivileges();
 
+// In a child: enters a mount namespace of its own (and, for an ordinary user, a user namespace in
+// which it may mount), so that what the test mounts vanishes with the child. Returns an empty
+// text, or a Skip text saying what the system does not allow.
+std::string EnterPrivateMountNamespace();
+
 // A text that RunInChild's caller turns into a skipped test: "SKIP: " and the reason.
 inline std::string Skip(const std::string& reason) {
     return "SKIP: " + reason;

@@ -112,12 +112,17 @@ void RemoveTree(const std::string& path) {
     const std::string startedIn = WorkingDirectory();
     chmod(path.c_str(), 0700);
     Check(chdir(path.c_str()) == 0, "chdir " + path);
-    // Depth first by changing directory, so depth costs neither descriptors nor path length.
-    std::vector<std::string> below;
-    for (;;) {
+    // Depth first by changing directory, so depth costs neither descriptors nor path length. Each
+    // directory is listed once: its files go at once, its subdirectories are kept to enter, so a
+    // directory of many subdirectories is not listed again for each of them.
+    struct Level {
+        std::string name;
+        std::vector<std::string> subdirectories;
+    };
+    std::vector<Level> levels(1);
+    const auto list = [](Level& level) {
         DIR* listing = opendir(".");
         Check(listing != nullptr, "opendir");
-        std::string subdirectory;
         while (const dirent* entry = readdir(listing)) {
             const std::string name = entry->d_name;
             if (name == "." || name == "..") {
@@ -126,24 +131,31 @@ void RemoveTree(const std::string& path) {
             struct stat status {};
             Check(lstat(name.c_str(), &status) == 0, "lstat " + name);
             if (S_ISDIR(status.st_mode)) {
-                subdirectory = name;
-                break;
+                level.subdirectories.push_back(name);
+            } else {
+                Check(unlink(name.c_str()) == 0, "unlink " + name);
             }
-            Check(unlink(name.c_str()) == 0, "unlink " + name);
         }
         closedir(listing);
-        if (!subdirectory.empty()) {
-            chmod(subdirectory.c_str(), 0700);
-            Check(chdir(subdirectory.c_str()) == 0, "chdir " + subdirectory);
-            below.push_back(subdirectory);
+    };
+    list(levels.back());
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.subdirectories.empty()) {
+            const std::string name = level.name;
+            levels.pop_back();
+            if (!levels.empty()) {
+                Check(chdir("..") == 0, "chdir ..");
+                Check(rmdir(name.c_str()) == 0, "rmdir " + name);
+            }
             continue;
         }
-        if (below.empty()) {
-            break;
-        }
-        Check(chdir("..") == 0, "chdir ..");
-        Check(rmdir(below.back().c_str()) == 0, "rmdir " + below.back());
-        below.pop_back();
+        Level below{level.subdirectories.back(), {}};
+        level.subdirectories.pop_back();
+        chmod(below.name.c_str(), 0700);
+        Check(chdir(below.name.c_str()) == 0, "chdir " + below.name);
+        levels.push_back(std::move(below));
+        list(levels.back());
     }
     Check(chdir(startedIn.c_str()) == 0 || chdir("/") == 0, "chdir back");
     Check(rmdir(path.c_str()) == 0, "rmdir " + path);
