@@ -109,6 +109,41 @@ TEST_F(KorvalaScanTest, FailuresAndWrongUsageSayWhatWentWrongAndExitNonZero) {
     }
 }
 
+TEST_F(KorvalaScanTest, JobsGiveTheSameLinesAndLastProgressLine) {
+    const ProgramRun oneThread = Scan({"--progress", tree_.Root()});
+    const std::string last = oneThread.standardError.substr(
+        oneThread.standardError.rfind('\n', oneThread.standardError.size() - 2) + 1);
+    for (const std::vector<std::string>& jobs : std::vector<std::vector<std::string>>{
+             {"--jobs", "4"}, {"--jobs=0"}, {"-j", "1024"}, {"-j2"}}) {
+        std::vector<std::string> arguments = jobs;
+        arguments.push_back(tree_.Root());
+        const ProgramRun plain = Scan(arguments);
+        EXPECT_EQ(plain.exitCode, 0) << jobs[0];
+        EXPECT_EQ(plain.standardOutput, ExpectedOutput()) << jobs[0];
+        arguments.insert(arguments.begin(), "--progress");
+        const ProgramRun progress = Scan(arguments);
+        EXPECT_EQ(progress.standardOutput, ExpectedOutput()) << jobs[0];
+        // Lines come at most every 50 ms, so a scan this short shows only the last, whole.
+        EXPECT_EQ(progress.standardError, last) << jobs[0];
+    }
+    // One job is the one-thread walk, with a line for every entry.
+    EXPECT_EQ(Scan({"--progress", "-j", "1", tree_.Root()}).standardError, oneThread.standardError);
+    const ProgramRun failed = Scan({"-j", "8", tree_.Path("missing")});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_EQ(failed.standardOutput, "");
+    EXPECT_EQ(failed.standardError, "korvala-scan: File not found.\n");
+}
+
+TEST(KorvalaScan, JobsOutsideTheirRangeAreWrongUsage) {
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"--jobs", "1025"}, {"-j", "-1"}, {"--jobs=x"}, {"-j"}, {"--jobs="}, {"-j4x"}}) {
+        const ProgramRun run = Scan(arguments);
+        EXPECT_EQ(run.exitCode, 2) << arguments[0];
+        EXPECT_EQ(run.standardOutput, "") << arguments[0];
+        EXPECT_EQ(run.standardError.rfind("korvala-scan: ", 0), 0u) << run.standardError;
+    }
+}
+
 TEST_F(KorvalaScanTest, ResultsThatCannotBeWrittenAreAFailure) {
     ProgramOptions full;
     full.standardOutputFile = "/dev/full";
