@@ -15,8 +15,9 @@
 #   RUNS          timed runs of each command per round (default: 1 on wide, 2 on source,
 #                 8 on deep, whose runs are short and noisy)
 #   WARMUP        untimed runs of each command before the first round (default 1)
-#   PAIRS         then korvala-scan and the floor alone, one run each, side by side, the order
-#                 swapped each time (default: 10 on wide and source, 30 on deep)
+#   PAIRS         then korvala-scan, korvala-scan --jobs 0 and the floor alone, one run each,
+#                 side by side, the order turned each time (default: 10 on wide and source, 30
+#                 on deep)
 #   RSS_RUNS      runs under /usr/bin/time -v per command for peak memory (default 2)
 set -euo pipefail
 shopt -s nullglob
@@ -55,19 +56,22 @@ echo
 echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'),"\
      "Linux $(uname -r), $(df --output=fstype "$trees" | tail -n 1) at $trees"
 echo "gdu is multithreaded: plain gdu may use all $(nproc) cores; 'gdu -m 1' is held to one."
-echo "Everything else here runs on one thread."
+echo "'korvala-scan --jobs 0' walks on $(nproc) threads; everything else here runs on one thread."
 
 # Checks that korvala-scan reports exactly what the floor counts and the tree maker made:
 # folders, files and file bytes in its result lines, and the ordinal and total size in its
-# last progress line.
+# last progress line; with one thread and with all.
 check_figures() {
     local kind=$1 root=$2
-    local floor_line manifest result last
+    local floor_line manifest result last jobs
     floor_line=$("$floor" "$root")
     manifest=$(cat "$root.manifest")
-    result=$("$scan" "$root")
-    last=$("$scan" --progress "$root" 2>&1 >/dev/null | tail -n 1)
-    python3 "$here/summarize.py" check "$kind" "$floor_line" "$manifest" "$result" "$last"
+    for jobs in 1 0; do
+        result=$("$scan" --jobs "$jobs" "$root")
+        last=$("$scan" --jobs "$jobs" --progress "$root" 2>&1 >/dev/null | tail -n 1)
+        echo "   --jobs $jobs:"
+        python3 "$here/summarize.py" check "$kind" "$floor_line" "$manifest" "$result" "$last"
+    done
 }
 
 for kind in "${kinds[@]}"; do
@@ -82,7 +86,11 @@ for kind in "${kinds[@]}"; do
     fi
     # The floor runs next to korvala-scan in every round, for the ratio taken within rounds.
     add "floor" "$floor $root"
-    ((have_scan)) && add "korvala-scan --progress" "$scan --progress $root"
+    if ((have_scan)); then
+        add "korvala-scan --progress" "$scan --progress $root"
+        add "korvala-scan --jobs 0" "$scan --jobs 0 $root"
+        add "korvala-scan --jobs 0 --progress" "$scan --jobs 0 --progress $root"
+    fi
     add "du -sbl" "du -sbl $root"
     add "find -printf" "find $root -printf '%s\n'"
     add "ncdu -0 -o /dev/null" "ncdu -0 -o /dev/null $root"
@@ -124,8 +132,13 @@ for kind in "${kinds[@]}"; do
         esac
         scan_cmd=(--command-name "korvala-scan" "$scan $root")
         floor_cmd=(--command-name "floor" "$floor $root")
+        jobs_cmd=(--command-name "korvala-scan --jobs 0" "$scan --jobs 0 $root")
         for ((p = 0; p < pairs; p++)); do
-            if ((p % 2 == 0)); then pair=("${scan_cmd[@]}" "${floor_cmd[@]}"); else pair=("${floor_cmd[@]}" "${scan_cmd[@]}"); fi
+            case $((p % 3)) in
+                0) pair=("${scan_cmd[@]}" "${floor_cmd[@]}" "${jobs_cmd[@]}") ;;
+                1) pair=("${floor_cmd[@]}" "${jobs_cmd[@]}" "${scan_cmd[@]}") ;;
+                2) pair=("${jobs_cmd[@]}" "${scan_cmd[@]}" "${floor_cmd[@]}") ;;
+            esac
             hyperfine -N --style basic --runs 1 --export-json "$out/$kind-pair$p.json" \
                 "${pair[@]}" >/dev/null 2>>"$out/$kind-hyperfine-warnings.txt"
         done

@@ -4,6 +4,8 @@
     summarize.py check KIND FLOOR_LINE MANIFEST_JSON RESULT_LINES LAST_PROGRESS_LINE
     summarize.py table KIND RSS_FILE ROUND.json... [--pairs PAIR.json...]
     summarize.py share MANIFEST PERF_REPORT MICRO.json ROUND.json...
+    summarize.py scaling KIND ROUND.json...
+    summarize.py cold KIND ROUND.json...
 """
 
 import json
@@ -14,6 +16,9 @@ import sys
 # korvala-scan's goals per tree: at most this many times the floor's median.
 FLOOR_GOALS = {"wide": 1.04, "source": 1.10, "deep": 1.25}
 RSS_GOAL_KIB = 8 * 1024
+# korvala-scan --jobs 0 on all cores: at most this many times the one-thread floor, and memory.
+PARALLEL_GOALS = {"wide": 0.10, "source": 0.20, "deep": 1.10}
+PARALLEL_RSS_GOAL_KIB = 32 * 1000
 # Building and handing over the progress lines: at most this share of the walk on the wide tree.
 PROGRESS_GOAL = 0.03
 
@@ -52,14 +57,23 @@ def check(kind, floor_line, manifest_json, result_text, last_progress):
           f"size {scan['total_size']})")
 
 
-def pair_ratios(pair_files):
-    """korvala-scan's time over the floor's, one ratio per pair of runs side by side."""
+def pair_ratios(pair_files, name="korvala-scan"):
+    """A command's time over the floor's, one ratio per set of runs side by side."""
     ratios = []
     for path in pair_files:
         with open(path) as f:
             by_name = {r["command"]: r["times"][0] for r in json.load(f)["results"]}
-        ratios.append(by_name["korvala-scan"] / by_name["floor"])
+        if name in by_name:
+            ratios.append(by_name[name] / by_name["floor"])
     return ratios
+
+
+def pairs_text(pairs):
+    if len(pairs) < 2:
+        return ""
+    low, _, high = statistics.quantiles(pairs, n=4)
+    return (f"median of {len(pairs)} side-by-side sets {statistics.median(pairs):.3f}x "
+            f"(quartiles {low:.3f} … {high:.3f}); ")
 
 
 def table(kind, rss_file, round_files, pair_files):
@@ -115,6 +129,21 @@ def table(kind, rss_file, round_files, pair_files):
         ("peak RSS at most 8 MiB", rss["korvala-scan"] <= RSS_GOAL_KIB,
          f"{rss['korvala-scan'] / 1024:.1f} MiB"),
     ]
+    jobs = "korvala-scan --jobs 0"
+    if jobs in medians:
+        goal = PARALLEL_GOALS[kind]
+        pairs = pair_ratios(pair_files, jobs)
+        steadiest = statistics.median(pairs) if pairs else medians[jobs] / floor
+        gdu = medians["gdu -n -p"]
+        verdicts += [
+            (f"{jobs} at most {goal:.2f}x the floor", steadiest <= goal,
+             f"{pairs_text(pairs)}medians {medians[jobs] / floor:.3f}x; fastest runs "
+             f"{fastest[jobs] / fastest['floor']:.3f}x"),
+            (f"{jobs} ahead of gdu -n -p (all cores)", medians[jobs] < gdu,
+             f"{medians[jobs]:.3f} s against {gdu:.3f} s, {medians[jobs] / gdu:.3f}x gdu"),
+            (f"{jobs}: peak RSS at most 32 MB", rss[jobs] <= PARALLEL_RSS_GOAL_KIB,
+             f"{rss[jobs] / 1024:.1f} MiB"),
+        ]
     print()
     for what, met, figure in verdicts:
         print(f"- {what}: {'met' if met else 'MISSED'} ({figure})")
@@ -184,6 +213,49 @@ def share(manifest_path, perf_path, micro_path, round_files):
           f"({main_share:.1%} by {'perf samples' if shares else 'the micro-benchmark'})")
 
 
+def scaling(kind, round_files):
+    """Medians per thread count, and each round's time over the same round's --jobs 1."""
+    times, speedups = {}, {}
+    for path in sorted(round_files):
+        with open(path) as f:
+            by_name = {r["command"]: r["times"][0] for r in json.load(f)["results"]}
+        for name, seconds in by_name.items():
+            times.setdefault(name, []).append(seconds)
+            speedups.setdefault(name, []).append(by_name["--jobs 1"] / seconds)
+    floor = statistics.median(times["floor"])
+    print(f"\n{kind}: medians of {len(round_files)} interleaved rounds\n")
+    print("| threads | median (s) | × floor | speed-up over 1 thread | speed-up per thread |")
+    print("|---:|---:|---:|---:|---:|")
+    for name in sorted((n for n in times if n != "floor"), key=lambda n: int(n.split()[1])):
+        threads = int(name.split()[1])
+        median = statistics.median(times[name])
+        speedup = statistics.median(speedups[name])
+        print(f"| {threads} | {median:.3f} | {median / floor:.3f} | {speedup:.2f} | "
+              f"{speedup / threads:.2f} |")
+    print(f"| floor (one thread) | {floor:.3f} | 1.000 | | |")
+
+
+def cold(kind, round_files):
+    """Medians of cold runs, with ratios to the one-thread floor and to gdu."""
+    times = {}
+    for path in sorted(round_files):
+        with open(path) as f:
+            for result in json.load(f)["results"]:
+                times.setdefault(result["command"], []).extend(result["times"])
+    medians = {name: statistics.median(values) for name, values in times.items()}
+    floor, gdu = medians["floor"], medians["gdu -n -p"]
+    print(f"\n{kind}, cold: medians of {len(round_files)} runs per command\n")
+    print("| command | median (s) | fastest (s) | slowest (s) | × floor | × gdu |")
+    print("|---|---:|---:|---:|---:|---:|")
+    for name in times:
+        m = medians[name]
+        print(f"| {name} | {m:.3f} | {min(times[name]):.3f} | {max(times[name]):.3f} | "
+              f"{m / floor:.3f} | {m / gdu:.3f} |")
+    jobs = medians["korvala-scan --jobs 0"]
+    print(f"\n- korvala-scan --jobs 0 ahead of gdu -n -p (all cores), cold: "
+          f"{'met' if jobs < gdu else 'MISSED'} ({jobs:.3f} s against {gdu:.3f} s)")
+
+
 def main():
     if len(sys.argv) == 7 and sys.argv[1] == "check":
         check(*sys.argv[2:])
@@ -191,6 +263,10 @@ def main():
         files = sys.argv[4:]
         split = files.index("--pairs") if "--pairs" in files else len(files)
         table(sys.argv[2], sys.argv[3], files[:split], files[split + 1:])
+    elif len(sys.argv) >= 4 and sys.argv[1] == "cold":
+        cold(sys.argv[2], sys.argv[3:])
+    elif len(sys.argv) >= 4 and sys.argv[1] == "scaling":
+        scaling(sys.argv[2], sys.argv[3:])
     elif len(sys.argv) >= 6 and sys.argv[1] == "share":
         share(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5:])
     else:

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Cold cache: korvala-scan with one thread and with all cores, the floor, du, ncdu and gdu on the
+# wide and source trees in an ext4 image on a loop device, unmounted and mounted again before
+# every run so that nothing of the tree is cached. The loop device reads its image with direct
+# I/O, so the image's own pages in the host's cache do not stand in for the disk either: every
+# run reads the tree's metadata from the device under the image. Needs root (losetup, mount).
+#
+#   bench/cold.sh [wide|source ...]        (both when none is named)
+#
+# Settings (environment): KORVALA_SCAN, BENCH_OUT as for compare.sh; COLD_DIR where the image
+# lives (default /tmp/korvala-cold; made once, kept); ROUNDS (default 3), each running every
+# command once, starting one further on.
+set -euo pipefail
+export LC_ALL=C
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+repo=$(dirname "$here")
+scan=${KORVALA_SCAN:-$repo/build/cli/korvala-scan}
+cold=${COLD_DIR:-/tmp/korvala-cold}
+out=${BENCH_OUT:-$cold/results}
+rounds=${ROUNDS:-3}
+kinds=("$@")
+[[ ${#kinds[@]} -gt 0 ]] || kinds=(wide source)
+
+if [[ $(id -u) -ne 0 ]]; then
+    echo "cold.sh: skipped: mounting an image needs root" >&2
+    exit 0
+fi
+mkdir -p "$cold/mnt" "$out"
+image=$cold/trees.img
+mnt=$cold/mnt
+floor=$out/korvala-floor
+g++ -O2 -std=c++20 -Wall -Wextra -o "$floor" "$here/floor/floor_walk.cpp"
+
+loop=$(losetup -j "$image" | cut -d: -f1 | head -n 1)
+if [[ ! -f $cold/ready ]]; then
+    # Sparse files take no data blocks, so the image holds only the trees' metadata.
+    rm -f "$image"
+    truncate -s 16G "$image"
+    mkfs.ext4 -q -N 1600000 -E lazy_itable_init=0,lazy_journal_init=0 "$image"
+    loop=$(losetup --direct-io=on -f --show "$image")
+    mount "$loop" "$mnt"
+    for kind in wide source; do
+        python3 "$here/tree_maker.py" "$kind" "$mnt/$kind"
+    done
+    umount "$mnt"
+    touch "$cold/ready"
+fi
+[[ -n $loop ]] || loop=$(losetup --direct-io=on -f --show "$image")
+mountpoint -q "$mnt" && umount "$mnt"
+remount="umount $mnt; mount -o ro,noatime $loop $mnt"
+host=$(findmnt -n -o SOURCE -T "$cold")
+echo "Image $image on $host ($(findmnt -n -o FSTYPE -T "$cold")), loop device $loop with direct I/O"
+echo "Each run: unmount, mount, then the command; $rounds rounds."
+
+for kind in "${kinds[@]}"; do
+    sh -c "$remount" 2>/dev/null || mount -o ro,noatime "$loop" "$mnt"
+    root=$mnt/$kind
+    echo
+    echo "== $kind (cold): $root"
+    "$scan" "$root" | head -n 2 | tr '\n' ' '
+    echo
+    names=("floor" "korvala-scan" "korvala-scan --jobs 0" "du -sbl" "ncdu -0 -o /dev/null"
+        "gdu -n -p")
+    commands=("$floor $root" "$scan $root" "$scan --jobs 0 $root" "du -sbl $root"
+        "ncdu -0 -o /dev/null $root" "gdu -n -p $root")
+    n=${#commands[@]}
+    rm -f "$out/$kind"-cold*.json
+    for ((round = 0; round < rounds; round++)); do
+        args=()
+        for ((i = 0; i < n; i++)); do
+            j=$(((i + round) % n))
+            args+=(--command-name "${names[j]}" "${commands[j]}")
+        done
+        hyperfine --style basic --runs 1 --prepare "$remount" \
+            --export-json "$out/$kind-cold$round.json" "${args[@]}" >/dev/null 2>&1
+        echo "   round $((round + 1))/$rounds done"
+    done
+    python3 "$here/summarize.py" cold "$kind" "$out/$kind"-cold*.json | tee "$out/$kind-cold.md"
+done
+umount "$mnt"
+losetup -d "$loop"
