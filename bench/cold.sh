@@ -9,7 +9,7 @@
 #
 # Settings (environment): KORVALA_SCAN, BENCH_OUT as for compare.sh; COLD_DIR where the image
 # lives (default /tmp/korvala-cold; made once, kept); ROUNDS (default 3), each running every
-# command once, starting one further on.
+# command once, starting one further on; ROUNDS=0 only makes the image.
 set -euo pipefail
 export LC_ALL=C
 
@@ -45,6 +45,10 @@ if [[ ! -f $cold/ready ]]; then
     done
     umount "$mnt"
     touch "$cold/ready"
+fi
+if ((rounds == 0)); then
+    [[ -z $loop ]] || losetup -d "$loop"
+    exit 0
 fi
 [[ -n $loop ]] || loop=$(losetup --direct-io=on -f --show "$image")
 mountpoint -q "$mnt" && umount "$mnt"

@@ -393,13 +393,12 @@ private:
     }
 
     // Entering a directory needs search permission; a status call of one of its entries proves
-    // it, and when there was none to make, looking up "." in it asks the same question.
+    // it, and when there was none to make, a status call of "." in it asks the same question.
     void CheckSearchable(int fd) {
-        const int self = ops_.OpenAt(fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (self < 0) {
-            ThrowInOut(self);
+        struct stat status {};
+        if (const int result = ops_.StatAt(fd, ".", &status); result < 0) {
+            ThrowInOut(result);
         }
-        UniqueFd closed(self);
     }
 
     void Leave() {
