@@ -30,7 +30,7 @@ for kind in "${kinds[@]}"; do
     root=$trees/$kind
     names=(floor) commands=("$floor $root")
     for jobs in 1 2 4 8 "$cores"; do
-        names+=("--jobs $jobs")
+        names+=("jobs $jobs")
         commands+=("$scan --jobs $jobs $root")
     done
     n=${#commands[@]}

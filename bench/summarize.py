@@ -221,7 +221,7 @@ def scaling(kind, round_files):
             by_name = {r["command"]: r["times"][0] for r in json.load(f)["results"]}
         for name, seconds in by_name.items():
             times.setdefault(name, []).append(seconds)
-            speedups.setdefault(name, []).append(by_name["--jobs 1"] / seconds)
+            speedups.setdefault(name, []).append(by_name["jobs 1"] / seconds)
     floor = statistics.median(times["floor"])
     print(f"\n{kind}: medians of {len(round_files)} interleaved rounds\n")
     print("| threads | median (s) | × floor | speed-up over 1 thread | speed-up per thread |")

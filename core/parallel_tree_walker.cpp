@@ -15,6 +15,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <unordered_set>
 #include <utility>
@@ -50,6 +51,24 @@ struct IdentityHash {
     }
 };
 using Path = std::vector<Identity>;
+
+struct Listed {
+    ino_t inode;
+    const char* name;
+};
+
+// The entries of a getdents64 buffer that are counted: every name that does not begin with ".".
+void CountedNames(const char* buffer, long bytes, std::vector<Listed>& names) {
+    names.clear();
+    for (long offset = 0; offset < bytes;) {
+        const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + offset);
+        offset += entry->d_reclen;
+        // ".", ".." and every other name that begins with a full stop are never counted.
+        if (entry->d_name[0] != '.') {
+            names.push_back(Listed{entry->d_ino, entry->d_name});
+        }
+    }
+}
 
 [[noreturn]] void ThrowInOut(long negativeErrno) {
     throw EInOutError(static_cast<int>(-negativeErrno));
@@ -276,6 +295,9 @@ private:
         if (StaysOutside(fd.Get(), subdirectory.identity, levels_[parent].identity)) {
             return;
         }
+        if (levels_[parent].next == levels_[parent].end) {
+            ReleaseDescriptor(levels_[parent]);  // nothing left to open below it
+        }
         PushLevel(std::move(fd), subdirectory.identity, readable);
     }
 
@@ -350,15 +372,15 @@ private:
                 ThrowInOut(bytes);  // a listing cut short must not pass for a complete one
             }
             const Counts before = counts_;
-            for (long offset = 0; offset < bytes;) {
-                const auto* entry =
-                    reinterpret_cast<const struct dirent64*>(buffer_.data() + offset);
-                offset += entry->d_reclen;
-                if (entry->d_name[0] != '.') {
-                    Count(fd, entry->d_name);
-                    searched = true;
-                }
+            CountedNames(buffer_.data(), bytes, listed_);
+            // In the order of their inodes, which on most file systems is the order of the inode
+            // table on disk and of the inodes in memory: fewer blocks to read, fewer cache misses.
+            std::sort(listed_.begin(), listed_.end(),
+                      [](const Listed& a, const Listed& b) { return a.inode < b.inode; });
+            for (const Listed& entry : listed_) {
+                Count(fd, entry.name);
             }
+            searched = searched || !listed_.empty();
             if (reportProgress_) {
                 state_.AddProgress(counts_.items - before.items,
                                    counts_.totalSize - before.totalSize);
@@ -401,38 +423,72 @@ private:
         }
     }
 
+    // Pops the deepest level. A level with nothing left to enter needs no descriptor, so the
+    // levels above may hold none: the descriptor of the deepest one left is carried up until a
+    // level that still has subdirectories to enter, and that level is re-opened from it.
     void Leave() {
         Level& top = levels_.back();
         onPath_.erase(top.identity);
-        if (levels_.size() >= 2 && !levels_[levels_.size() - 2].fd.Valid()) {
-            Reopen(levels_[levels_.size() - 2], top);
+        if (top.fd.Valid()) {
+            DropCarried();
+            carried_ = std::move(top.fd);
+            carriedFrom_ = levels_.size() - 1;
         }
-        state_.ReleaseLevel();  // the deepest level always holds its descriptor
         names_.resize(top.namesBegin);
         subdirectories_.resize(top.begin);
         levels_.pop_back();
         firstHeld_ = std::min(firstHeld_, levels_.size());
         handOverFrom_ = std::min(handOverFrom_, levels_.size());
+        if (levels_.empty() || levels_.back().fd.Valid()) {
+            DropCarried();
+        } else if (levels_.back().next < levels_.back().end) {
+            Reopen(levels_.back());
+        }
     }
 
-    // The parent gave its descriptor up: go up through ".." from the child and make sure it is
-    // the directory left, not whatever stands at that place now.
-    void Reopen(Level& parent, const Level& child) {
-        const int fd = ops_.OpenAt(child.fd.Get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) {
-            ThrowInOut(fd);
+    // Goes up from the carried descriptor through ".." to `level`, and makes sure it is the
+    // directory left, not whatever stands at that place now.
+    void Reopen(Level& level) {
+        constexpr std::size_t kMostPerCall = 1000;  // "../" each, well inside PATH_MAX
+        std::size_t steps = carriedFrom_ - (levels_.size() - 1);
+        UniqueFd fd = std::move(carried_);
+        std::string up;
+        while (steps > 0) {
+            const std::size_t now = std::min(steps, kMostPerCall);
+            up.clear();
+            for (std::size_t i = 0; i < now; ++i) {
+                up += i == 0 ? ".." : "/..";
+            }
+            const int above = ops_.OpenAt(fd.Get(), up.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (above < 0) {
+                state_.ReleaseLevel();
+                ThrowInOut(above);
+            }
+            fd = UniqueFd(above);
+            steps -= now;
         }
-        UniqueFd up(fd);
         struct stat status {};
-        if (const int result = ops_.Stat(fd, &status); result < 0) {
-            ThrowInOut(result);
+        const int result = ops_.Stat(fd.Get(), &status);
+        if (result < 0 || Identity{status.st_dev, status.st_ino} != level.identity) {
+            state_.ReleaseLevel();
+            throw EInOutError(result < 0 ? -result : ENOENT);
         }
-        if (Identity{status.st_dev, status.st_ino} != parent.identity) {
-            throw EInOutError(ENOENT);
+        level.fd = std::move(fd);  // counted in the allowance as the carried one was
+        firstHeld_ = std::min(firstHeld_, levels_.size() - 1);
+    }
+
+    void DropCarried() {
+        if (carried_.Valid()) {
+            carried_.Reset();
+            state_.ReleaseLevel();
         }
-        parent.fd = std::move(up);
-        state_.HoldLevel();  // over the allowance for a moment at most: the child goes next
-        firstHeld_ = levels_.size() - 2;
+    }
+
+    void ReleaseDescriptor(Level& level) {
+        if (level.fd.Valid()) {
+            level.fd.Reset();
+            state_.ReleaseLevel();
+        }
     }
 
     // Gives up the descriptor of the oldest level that holds one, never that of `keep` or a
@@ -463,12 +519,12 @@ private:
             }
             Level& level = levels_[k];
             const bool deepest = k + 1 == levels_.size();
-            while (level.end - level.next > (deepest ? 1 : 0)) {
+            while (level.fd.Valid() && level.end - level.next > (deepest ? 1 : 0)) {
                 if (!state_.WantsWork() || !HandOverOne(k)) {
                     return;
                 }
             }
-            if (!deepest) {
+            if (!deepest && level.next == level.end && handOverFrom_ == k) {
                 handOverFrom_ = k + 1;  // nothing left to enter here, and there never will be
             }
         }
@@ -532,6 +588,7 @@ private:
         levels_.clear();
         subdirectories_.clear();
         names_.clear();
+        DropCarried();
         firstHeld_ = 0;
         handOverFrom_ = 0;
     }
@@ -545,10 +602,13 @@ private:
     std::vector<Level> levels_;
     std::size_t firstHeld_ = 0;     // levels below this one hold no descriptor
     std::size_t handOverFrom_ = 0;  // levels below this one have nothing left to hand over
+    UniqueFd carried_;              // the descriptor of a level left, for re-opening one above
+    std::size_t carriedFrom_ = 0;   // the index that level had
     std::unordered_set<Identity, IdentityHash> onPath_;
     std::vector<Subdirectory> subdirectories_;
     std::vector<char> names_;
     std::vector<char> buffer_;
+    std::vector<Listed> listed_;
 };
 
 // Adds one worker's figures to the scan's, as the one-thread walk would have: ItemCount ends one

@@ -177,28 +177,46 @@ INSTANTIATE_TEST_SUITE_P(Trees, ParallelFixtureTest,
                              return std::string(info.param.name);
                          });
 
-// Shapes that strain the descriptors: a chain far deeper than the open-file limit, and one
-// directory holding far more subdirectories than it.
+// Shapes that strain the descriptors: a chain far deeper than the open-file limit, one directory
+// holding far more subdirectories than it, and combs (a chain with an empty directory beside
+// every level) too deep to be handed over, so that one worker keeps levels with a directory left
+// to enter, gives their descriptors up and has to come back to them.
 struct Shape {
     const char* name;
-    bool chain;
-    int count;
+    std::function<void(const TempTree&)> make;
+    const char* figures;
     rlim_t descriptorLimit;  // 0: the limit the test runs with
 };
+
+void MakeWide(const TempTree& tree, int count) {
+    for (int i = 0; i < count; ++i) {
+        ASSERT_EQ(mkdir(tree.Path(std::to_string(i)).c_str(), 0755), 0) << i;
+    }
+}
+
+// Below `relative`, `depth` levels that each hold "d" (the next level) and "e" (empty). Which of
+// the two a listing gives first is up to the file system, so combs are made both ways round.
+void MakeComb(const TempTree& tree, const std::string& relative, int depth, bool leafFirst) {
+    const int top = open(tree.Path(relative).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(top, 0);
+    int dir = top;
+    for (int level = 0; level < depth; ++level) {
+        ASSERT_EQ(mkdirat(dir, leafFirst ? "e" : "d", 0755), 0);
+        ASSERT_EQ(mkdirat(dir, leafFirst ? "d" : "e", 0755), 0);
+        const int next = openat(dir, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(next, 0);
+        close(dir);
+        dir = next;
+    }
+    close(dir);
+}
 
 class ParallelShapeTest : public ::testing::TestWithParam<Shape> {};
 
 TEST_P(ParallelShapeTest, IsWalkedToTheOneThreadFiguresWithoutLeakingDescriptors) {
-    const Shape shape = GetParam();
+    const Shape& shape = GetParam();
     const TempTree tree(IsOnTmpfs("/dev/shm") ? "/dev/shm" : "");
-    if (shape.chain) {
-        tree.Chain("", shape.count, 1);
-    } else {
-        for (int i = 0; i < shape.count; ++i) {
-            const std::string name = std::to_string(i);
-            ASSERT_EQ(mkdir(tree.Path(name).c_str(), 0755), 0) << name;
-        }
-    }
+    shape.make(tree);
     const std::string summary = RunInChild([&] {
         if (shape.descriptorLimit != 0) {
             if (std::string failed = LimitOpenFiles(shape.descriptorLimit); !failed.empty()) {
@@ -210,21 +228,33 @@ TEST_P(ParallelShapeTest, IsWalkedToTheOneThreadFiguresWithoutLeakingDescriptors
         const int after = OpenDescriptors();
         return after == before ? compared : compared + " leaked " + std::to_string(after - before);
     });
-    const std::string count = std::to_string(shape.count);
-    const std::string files = shape.chain ? count : "0";
     EXPECT_EQ(summary.substr(0, summary.find(" total=")),
-              "same complete items=" + std::to_string((shape.chain ? 2 : 1) * shape.count + 1) +
-                  " files=" + files + " folders=" + count + " bytes=" + files);
+              std::string("same complete ") + shape.figures);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, ParallelShapeTest,
-                         ::testing::Values(Shape{"Chain100000", true, 100'000, 0},
-                                           Shape{"Chain100000Limit256", true, 100'000, 256},
-                                           Shape{"Chain1000Limit12", true, 1'000, 12},
-                                           Shape{"Wide100000Limit256", false, 100'000, 256}),
-                         [](const ::testing::TestParamInfo<Shape>& info) {
-                             return std::string(info.param.name);
-                         });
+void MakeChain100000(const TempTree& tree) {
+    tree.Chain("", 100'000, 1);
+}
+void MakeCombs(const TempTree& tree) {
+    tree.Directory("x");
+    tree.Directory("y");
+    MakeComb(tree, "x", 1500, false);
+    MakeComb(tree, "y", 1500, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, ParallelShapeTest,
+    ::testing::Values(Shape{"Chain100000", MakeChain100000,
+                            "items=200001 files=100000 folders=100000 bytes=100000", 0},
+                      Shape{"Chain100000Limit256", MakeChain100000,
+                            "items=200001 files=100000 folders=100000 bytes=100000", 256},
+                      Shape{"Chain1000Limit12", [](const TempTree& t) { t.Chain("", 1'000, 1); },
+                            "items=2001 files=1000 folders=1000 bytes=1000", 12},
+                      Shape{"Wide100000Limit256", [](const TempTree& t) { MakeWide(t, 100'000); },
+                            "items=100001 files=0 folders=100000 bytes=0", 256},
+                      Shape{"CombsLimit256", MakeCombs, "items=6003 files=0 folders=6002 bytes=0",
+                            256}),
+    [](const ::testing::TestParamInfo<Shape>& info) { return std::string(info.param.name); });
 
 TEST(ParallelWalk, BindMountsAreEnteredUnlessTheyLoopBackOntoTheirOwnPath) {
     const TempTree tree;
