@@ -89,9 +89,9 @@ std::size_t DescriptorBudget() {
 }
 
 // How the descriptor budget is shared out. Each worker needs its current directory and up to two
-// more for a moment (a subdirectory being opened, a parent re-opened); queued directories hold
-// one each; the rest is for the levels the workers keep open to come back to, shared by all, so
-// that one worker deep in a chain may keep as many as the one-thread walk would.
+// more for a moment (a subdirectory being opened, a level re-opened); queued directories hold
+// one each; the rest is for the levels with subdirectories left to enter that the workers keep
+// open to come back to, shared by all, so that one worker deep in a tree may keep many.
 struct DescriptorPlan {
     unsigned workers;
     std::size_t queueCapacity;
