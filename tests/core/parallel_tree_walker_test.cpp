@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <linux/magic.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -255,6 +256,80 @@ INSTANTIATE_TEST_SUITE_P(
                       Shape{"CombsLimit256", MakeCombs, "items=6003 files=0 folders=6002 bytes=0",
                             256}),
     [](const ::testing::TestParamInfo<Shape>& info) { return std::string(info.param.name); });
+
+// The real system calls, except that just before the first climb through ".." (one "..", or
+// several joined by "/") the directory it starts from is moved to as many levels below `outside`,
+// less one, so that the climb ends there instead of at the directory it is after; and it notes
+// any status call of a name "bait", which only `outside` holds.
+class MovingOnClimbOps final : public DirectoryOps {
+public:
+    explicit MovingOnClimbOps(const TempTree& outside) : outside_(outside) {}
+
+    int OpenAt(int dirFd, const char* name, int flags) override {
+        if (std::strncmp(name, "..", 2) == 0 && !moved_.exchange(true)) {
+            char from[PATH_MAX];
+            const std::string link = "/proc/self/fd/" + std::to_string(dirFd);
+            const ssize_t length = readlink(link.c_str(), from, sizeof from - 1);
+            std::string to = outside_.Root();
+            for (std::size_t up = (std::strlen(name) + 1) / 3; up > 1; --up) {
+                to += "/p";
+                mkdir(to.c_str(), 0755);
+            }
+            if (length > 0) {
+                from[length] = '\0';
+                renamed_ = rename(from, (to + "/moved").c_str()) == 0;
+            }
+        }
+        return real_.OpenAt(dirFd, name, flags);
+    }
+    long ReadEntries(int fd, char* buffer, std::size_t size) override {
+        return real_.ReadEntries(fd, buffer, size);
+    }
+    int StatAt(int dirFd, const char* name, struct stat* status) override {
+        if (std::strcmp(name, "bait") == 0) {
+            escaped_ = true;
+        }
+        return real_.StatAt(dirFd, name, status);
+    }
+    int Stat(int fd, struct stat* status) override { return real_.Stat(fd, status); }
+    int StatFileSystem(int fd, struct statfs* status) override {
+        return real_.StatFileSystem(fd, status);
+    }
+    int ChangeDirectory(int fd) override { return real_.ChangeDirectory(fd); }
+    int ChangeDirectory(const char* path) override { return real_.ChangeDirectory(path); }
+
+    bool Renamed() const { return renamed_; }
+    bool Escaped() const { return escaped_; }
+
+private:
+    const TempTree& outside_;
+    PosixDirectoryOps real_;
+    std::atomic<bool> moved_{false};
+    std::atomic<bool> renamed_{false};
+    std::atomic<bool> escaped_{false};
+};
+
+TEST(ParallelWalk, LevelReopenedThroughDotDotMustBeTheDirectoryLeft) {
+    const TempTree tree(IsOnTmpfs("/dev/shm") ? "/dev/shm" : "");
+    MakeCombs(tree);
+    // Where the climb ends: a walk that did not check would go on into these instead of the
+    // comb's own "d" and "e".
+    const TempTree outside(IsOnTmpfs("/dev/shm") ? "/dev/shm" : "");
+    for (const char* name : {"d", "e"}) {
+        outside.Directory(name);
+        outside.File(std::string(name) + "/bait", 1);
+    }
+    const std::string summary = RunInChild([&] {
+        if (std::string failed = LimitOpenFiles(256); !failed.empty()) {
+            return failed;
+        }
+        MovingOnClimbOps ops(outside);
+        const std::string result = Parallel(tree.Root(), 4, ops);
+        return std::string(ops.Renamed() ? "moved " : "not moved ") +
+               (ops.Escaped() ? "escaped " : "") + result;
+    });
+    EXPECT_EQ(summary, "moved error=File not found");
+}
 
 TEST(ParallelWalk, BindMountsAreEnteredUnlessTheyLoopBackOntoTheirOwnPath) {
     const TempTree tree;
