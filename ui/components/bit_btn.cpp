@@ -20,6 +20,8 @@ QPixmap GlyphWithTransparentColour(const QString& file) {
 TBitBtn::TBitBtn(QWidget* parent, const TControlDesign& design, const QString& caption,
                  const QString& glyphFile)
     : QPushButton(caption, parent), TControl(*this, design) {
+    // Enter presses the button that has the focus, as Space does.
+    setAutoDefault(true);
     const QPixmap glyph = GlyphWithTransparentColour(glyphFile);
     setIcon(QIcon(glyph));
     // Pictures are drawn pixel for pixel; they are not scaled with the design.
