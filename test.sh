@@ -8,6 +8,9 @@ source "$top/tools/packages.sh"
 "$top/tools/install-packages.sh" "${build_packages[@]}" "${run_packages[@]}" "${test_packages[@]}"
 jobs=$(nproc)
 
+# The pictures are drawn by a script; the files must be what it draws.
+python3 "$top/ui/pictures/draw.py" --check
+
 cmake -S "$top" -B "$top/build-tests" -DBUILD_TESTING=ON -DKORVALA_WERROR=ON >/dev/null
 cmake --build "$top/build-tests" -j "$jobs"
 ctest --test-dir "$top/build-tests" --output-on-failure -j "$jobs"

@@ -3,6 +3,8 @@
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
 #include <QFile>
+#include <QIcon>
+#include <QPixmap>
 #include <QScopeGuard>
 
 #include "directory_list_box.h"
@@ -77,6 +79,8 @@ TDriveComboBox::TDriveComboBox(QWidget* parent, const TControlDesign& design)
         return true;
     }();
     static_cast<void>(accessibleInstalled);
+    // The drive picture is shown pixel for pixel, as the folders' are.
+    setIconSize(QPixmap(QStringLiteral(":/components/pictures/drive.xpm")).size());
     // A combo box is as high as its font needs; only its top and width come from the design.
     resize(width(), sizeHint().height());
     connect(this, &QComboBox::activated, this, &TDriveComboBox::Choose);
@@ -90,9 +94,11 @@ void TDriveComboBox::SetDirList(TDirectoryListBox* dirList) {
 }
 
 void TDriveComboBox::Refresh() {
+    // With the drawing at twice the size beside it, for screens of two device pixels to the pixel.
+    static const QIcon picture(QStringLiteral(":/components/pictures/drive.xpm"));
     clear();
     for (const MountedFileSystem& drive : ListDrives()) {
-        addItem(DriveText(drive), QByteArray::fromStdString(drive.MountPoint));
+        addItem(picture, DriveText(drive), QByteArray::fromStdString(drive.MountPoint));
     }
     if (dirList_ != nullptr) {
         FollowDirList();
