@@ -14,6 +14,7 @@ python3 "$top/ui/pictures/draw.py" --check
 cmake -S "$top" -B "$top/build-tests" -DBUILD_TESTING=ON -DKORVALA_WERROR=ON >/dev/null
 cmake --build "$top/build-tests" -j "$jobs"
 ctest --test-dir "$top/build-tests" --output-on-failure -j "$jobs"
+"$top/tools/check-package.sh" "$top/build-tests"
 
 cmake -S "$top" -B "$top/build-sanitize" -DBUILD_TESTING=ON -DKORVALA_WERROR=ON \
     -DKORVALA_SANITIZE=ON -DKORVALA_BUILD_GUI=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
