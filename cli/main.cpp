@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr const char* kVersion = "1.1";
-
 // The walk keeps a descriptor for every level it can and comes back to the others the slow way;
 // the soft limit is often far below what the hard limit allows, so take what is allowed.
 void RaiseOpenFileLimit() {
@@ -79,7 +77,7 @@ int main(int argc, char** argv) {
             return std::fflush(stdout) == 0 ? 0 : 1;
         }
         if (commandLine.version) {
-            WriteAll(stdout, std::string("korvala-scan ") + kVersion + "\n");
+            WriteAll(stdout, "korvala-scan " KORVALA_VERSION "\n");
             return std::fflush(stdout) == 0 ? 0 : 1;
         }
         RaiseOpenFileLimit();

@@ -132,7 +132,7 @@ TEST(KorvalaScan, AnswersHelpAndVersionOnStandardOutput) {
     EXPECT_EQ(help.standardOutput.rfind("Usage: korvala-scan [--progress] [DIRECTORY]\n", 0), 0u);
     const ProgramRun version = Scan({"--version"});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.standardOutput, "korvala-scan 1.1\n");
+    EXPECT_EQ(version.standardOutput, "korvala-scan " KORVALA_VERSION "\n");
 }
 
 TEST_F(KorvalaScanTest, KilobytesFollowTheSeparatorsOfTheUserLocale) {
