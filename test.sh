@@ -8,7 +8,9 @@ source "$top/tools/packages.sh"
 "$top/tools/install-packages.sh" "${build_packages[@]}" "${run_packages[@]}" "${test_packages[@]}"
 jobs=$(nproc)
 
-cmake -S "$top" -B "$top/build-tests" -DBUILD_TESTING=ON -DKORVALA_WERROR=ON >/dev/null
+# The benchmarks are built too, so that the check that the floor counts as the scan does runs.
+cmake -S "$top" -B "$top/build-tests" -DBUILD_TESTING=ON -DKORVALA_WERROR=ON \
+    -DKORVALA_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build "$top/build-tests" -j "$jobs"
 ctest --test-dir "$top/build-tests" --output-on-failure -j "$jobs"
 
