@@ -43,6 +43,9 @@ void Scan(const korvala::cli::CommandLine& commandLine, const korvala::Separator
     const std::string root = korvala::CurrentDirectory();
 
     std::optional<korvala::cli::ProgressPrinter> printer;
+    // Deliberate: without --progress the lines are still built for every entry and handed to a
+    // sink that drops them. The desktop program builds one for every entry it counts, so the scan
+    // here does the same work, and what it costs stands for both programs.
     korvala::ProgressSink progress = [](std::string_view) {};
     if (commandLine.progress) {
         printer.emplace(STDERR_FILENO);
