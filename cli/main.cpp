@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -73,6 +74,11 @@ void Scan(const korvala::cli::CommandLine& commandLine, const korvala::Separator
 
 int main(int argc, char** argv) {
     using korvala::cli::kUsage;
+    // A reader of the progress lines that goes away (`2> >(head -1)`) must not cost the results:
+    // with SIGPIPE ignored a write into a pipe nobody reads fails with EPIPE instead of ending the
+    // process, the progress printer gives up on progress, and a failed standard output is
+    // reported as the I/O error it is.
+    std::signal(SIGPIPE, SIG_IGN);
     try {
         const korvala::cli::CommandLine commandLine = korvala::cli::ParseCommandLine(argc, argv);
         if (commandLine.help) {

@@ -1,13 +1,17 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "cli/progress_printer.h"
 #include "core/scan_texts.h"
+#include "tests/support/child_process.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_tree.h"
 
@@ -108,12 +112,40 @@ TEST_F(KorvalaScanTest, FailuresAndWrongUsageSayWhatWentWrongAndExitNonZero) {
     }
 }
 
-TEST_F(KorvalaScanTest, ResultsThatCannotBeWrittenAreAFailure) {
+TEST_F(KorvalaScanTest, OutputThatCannotBeWrittenIsAFailureThatSaysWhy) {
     ProgramOptions full;
     full.standardOutputFile = "/dev/full";
-    const ProgramRun run = Scan({tree_.Root()}, full);
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.standardError, "korvala-scan: I/O error 28.\n");
+    ProgramOptions unread;
+    unread.standardOutputUnread = true;
+    const struct {
+        const char* what;
+        const ProgramOptions& options;
+        const char* error;
+    } outputs[] = {
+        {"a full disk", full, "korvala-scan: I/O error 28.\n"},
+        {"a pipe nobody reads", unread, "korvala-scan: I/O error 32.\n"},
+    };
+    const std::vector<std::string> commands[] = {{tree_.Root()}};
+    for (const auto& arguments : commands) {
+        for (const auto& output : outputs) {
+            const ProgramRun run = Scan(arguments, output.options);
+            EXPECT_EQ(run.exitCode, 1) << arguments[0] << " into " << output.what;
+            EXPECT_EQ(run.standardError, output.error) << arguments[0] << " into " << output.what;
+        }
+    }
+}
+
+TEST_F(KorvalaScanTest, ProgressIntoAPipeNobodyReadsCostsNoResults) {
+    // Enough entries that the progress lines are written while the walk runs, not only at its end.
+    for (int i = 0; i < 2000; ++i) {
+        tree_.File("many-" + std::to_string(i));
+    }
+    ProgramOptions unread;
+    unread.standardErrorUnread = true;
+    const ProgramRun run = Scan({"--progress", tree_.Root()}, unread);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.standardOutput,
+              "1 folders \n2002 files 1536 bytes\n1.50 kilobytes\nIn tree " + tree_.Root() + "\n");
 }
 
 TEST_F(KorvalaScanTest, DirectoryNamedLikeAnOptionIsScannedAfterTheEndOfOptions) {
@@ -147,6 +179,48 @@ TEST_F(KorvalaScanTest, KilobytesFollowTheSeparatorsOfTheUserLocale) {
     const ProgramRun run = Scan({tree_.Root()}, german);
     EXPECT_EQ(run.standardOutput,
               "1 folders \n2 files 1536 bytes\n1,50 kilobytes\nIn tree " + tree_.Root() + "\n");
+}
+
+// The write system calls this process has made so far, or -1 when the system does not say.
+long long WriteCallsSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string field;
+    long long count = -1;
+    while (io >> field >> count) {
+        if (field == "syscw:") {
+            return count;
+        }
+    }
+    return -1;
+}
+
+TEST(ProgressPrinter, WritesNoMoreOnceStandardErrorHasFailed) {
+    const std::string outcome = korvala::testing::RunInChild([] {
+        int fds[2];
+        if (pipe(fds) != 0) {
+            return std::string("pipe failed");
+        }
+        close(fds[0]);
+        std::signal(SIGPIPE, SIG_IGN);
+        const long long before = WriteCallsSoFar();
+        if (before < 0) {
+            return korvala::testing::Skip("no count of write calls in /proc/self/io");
+        }
+        {
+            // Far more lines than one buffer holds, so that a printer that kept trying would
+            // write again and again.
+            ProgressPrinter printer(fds[1]);
+            for (int i = 0; i < 20'000; ++i) {
+                printer.Show("/a/directory/of/some/length  " + std::to_string(i) +
+                             "  files and folders    Size: 123456");
+            }
+        }
+        return "write calls: " + std::to_string(WriteCallsSoFar() - before);
+    });
+    if (outcome.rfind("SKIP: ", 0) == 0) {
+        GTEST_SKIP() << outcome.substr(6);
+    }
+    EXPECT_EQ(outcome, "write calls: 1");
 }
 
 TEST(FitToWidth, KeepsTheEndOfALineThatIsTooWide) {
