@@ -31,8 +31,11 @@ void RaiseOpenFileLimit() {
     }
 }
 
-void WriteAll(std::FILE* stream, const std::string& text) {
-    if (std::fwrite(text.data(), 1, text.size(), stream) != text.size()) {
+// Writes all of `text` to standard output and flushes it; a full disk or a reader gone is an
+// error with the system's number, so that it is reported as a failed scan's is.
+void WriteOut(const std::string& text) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+        std::fflush(stdout) != 0) {
         throw korvala::EInOutError(errno);
     }
 }
@@ -64,10 +67,7 @@ void Scan(const korvala::cli::CommandLine& commandLine, const korvala::Separator
         output += line;
         output += '\n';
     }
-    WriteAll(stdout, output);
-    if (std::fflush(stdout) != 0) {
-        throw korvala::EInOutError(errno);
-    }
+    WriteOut(output);
 }
 
 }  // namespace
@@ -82,12 +82,12 @@ int main(int argc, char** argv) {
     try {
         const korvala::cli::CommandLine commandLine = korvala::cli::ParseCommandLine(argc, argv);
         if (commandLine.help) {
-            WriteAll(stdout, kUsage);
-            return std::fflush(stdout) == 0 ? 0 : 1;
+            WriteOut(kUsage);
+            return 0;
         }
         if (commandLine.version) {
-            WriteAll(stdout, "korvala-scan " KORVALA_VERSION "\n");
-            return std::fflush(stdout) == 0 ? 0 : 1;
+            WriteOut("korvala-scan " KORVALA_VERSION "\n");
+            return 0;
         }
         RaiseOpenFileLimit();
         Scan(commandLine, korvala::ReadLocaleSeparators());

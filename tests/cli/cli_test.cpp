@@ -125,7 +125,7 @@ TEST_F(KorvalaScanTest, OutputThatCannotBeWrittenIsAFailureThatSaysWhy) {
         {"a full disk", full, "korvala-scan: I/O error 28.\n"},
         {"a pipe nobody reads", unread, "korvala-scan: I/O error 32.\n"},
     };
-    const std::vector<std::string> commands[] = {{tree_.Root()}};
+    const std::vector<std::string> commands[] = {{tree_.Root()}, {"--help"}, {"--version"}};
     for (const auto& arguments : commands) {
         for (const auto& output : outputs) {
             const ProgramRun run = Scan(arguments, output.options);
