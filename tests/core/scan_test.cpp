@@ -478,6 +478,7 @@ TEST_F(ScanTest, FailedSystemCallsEndTheScanWithTheirErrorAndLeakNothing) {
         int error;
         const char* message;
     } cases[] = {
+        {Operation::ReadEntries, 1, EIO, "I/O error 5"},        // not an empty directory
         {Operation::ReadEntries, 2, EIO, "I/O error 5"},        // a listing cut short
         {Operation::OpenAt, 1, ENOMEM, "I/O error 12"},         // no memory to begin one
         {Operation::OpenAt, 2, EMFILE, "Too many open files"},  // nothing left to give up
