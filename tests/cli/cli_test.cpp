@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -5,7 +6,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -181,46 +181,37 @@ TEST_F(KorvalaScanTest, KilobytesFollowTheSeparatorsOfTheUserLocale) {
               "1 folders \n2 files 1536 bytes\n1,50 kilobytes\nIn tree " + tree_.Root() + "\n");
 }
 
-// The write system calls this process has made so far, or -1 when the system does not say.
-long long WriteCallsSoFar() {
-    std::ifstream io("/proc/self/io");
-    std::string field;
-    long long count = -1;
-    while (io >> field >> count) {
-        if (field == "syscw:") {
-            return count;
-        }
-    }
-    return -1;
-}
-
 TEST(ProgressPrinter, WritesNoMoreOnceStandardErrorHasFailed) {
     const std::string outcome = korvala::testing::RunInChild([] {
-        int fds[2];
-        if (pipe(fds) != 0) {
+        std::signal(SIGPIPE, SIG_IGN);
+        int gone[2];
+        int later[2];  // not blocking, so that a printer that kept writing cannot hang the test
+        if (pipe(gone) != 0 || pipe2(later, O_NONBLOCK) != 0) {
             return std::string("pipe failed");
         }
-        close(fds[0]);
-        std::signal(SIGPIPE, SIG_IGN);
-        const long long before = WriteCallsSoFar();
-        if (before < 0) {
-            return korvala::testing::Skip("no count of write calls in /proc/self/io");
-        }
-        {
-            // Far more lines than one buffer holds, so that a printer that kept trying would
-            // write again and again.
-            ProgressPrinter printer(fds[1]);
-            for (int i = 0; i < 20'000; ++i) {
+        close(gone[0]);
+        // Each half is more lines than one buffer holds, so each is written while it is shown.
+        const auto showMany = [](ProgressPrinter& printer) {
+            for (int i = 0; i < 2'000; ++i) {
                 printer.Show("/a/directory/of/some/length  " + std::to_string(i) +
                              "  files and folders    Size: 123456");
             }
+        };
+        {
+            ProgressPrinter printer(gone[1]);
+            showMany(printer);  // the reader is gone: this fails
+            // The same descriptor now leads to a reader; a printer that had not given up would
+            // write the rest there.
+            if (dup2(later[1], gone[1]) < 0) {
+                return std::string("dup2 failed");
+            }
+            showMany(printer);
         }
-        return "write calls: " + std::to_string(WriteCallsSoFar() - before);
+        char byte;
+        const ssize_t got = read(later[0], &byte, 1);
+        return got > 0 ? std::string("written after the failure") : std::string("nothing");
     });
-    if (outcome.rfind("SKIP: ", 0) == 0) {
-        GTEST_SKIP() << outcome.substr(6);
-    }
-    EXPECT_EQ(outcome, "write calls: 1");
+    EXPECT_EQ(outcome, "nothing");
 }
 
 TEST(FitToWidth, KeepsTheEndOfALineThatIsTooWide) {
