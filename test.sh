@@ -9,16 +9,24 @@ source "$top/tools/packages.sh"
 "$top/tools/install-packages.sh" "${build_packages[@]}" "${run_packages[@]}" "${test_packages[@]}"
 jobs=$(nproc)
 
-# Formatting first, so that drift fails before anything is built. The sources are the tracked ones
-# and the new ones not yet added, so that a file is checked before it is committed.
-git -C "$top" rev-parse --is-inside-work-tree >/dev/null
+# Formatting first, so that drift fails before anything is built. In a git checkout the sources
+# are the tracked ones and the new ones not yet added, so that a file is checked before it is
+# committed; in an unpacked copy, every one outside the build folders.
+cxx_sources() {
+    if git -C "$top" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        git -C "$top" ls-files -z --cached --others --exclude-standard -- '*.cpp' '*.h'
+    else
+        (cd "$top" && find . -path './build*' -prune -o -path './.*' -prune -o \
+            \( -name '*.cpp' -o -name '*.h' \) -printf '%P\0')
+    fi
+}
 drifted=()
 while IFS= read -r -d '' source; do
     if [ -f "$top/$source" ] &&
         ! clang-format --style=file "$top/$source" | cmp -s - "$top/$source"; then
         drifted+=("$source")
     fi
-done < <(git -C "$top" ls-files -z --cached --others --exclude-standard -- '*.cpp' '*.h')
+done < <(cxx_sources)
 if [ ${#drifted[@]} -ne 0 ]; then
     echo "Not formatted as .clang-format says (clang-format -i FILE mends it):" >&2
     printf '  %s\n' "${drifted[@]}" >&2
