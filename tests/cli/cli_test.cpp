@@ -182,12 +182,13 @@ TEST_F(KorvalaScanTest, KilobytesFollowTheSeparatorsOfTheUserLocale) {
 }
 
 TEST(ProgressPrinter, WritesNoMoreOnceStandardErrorHasFailed) {
+    // In a child, whose standard error can be pointed elsewhere without harm.
     const std::string outcome = korvala::testing::RunInChild([] {
         std::signal(SIGPIPE, SIG_IGN);
         int gone[2];
         int later[2];  // not blocking, so that a printer that kept writing cannot hang the test
-        if (pipe(gone) != 0 || pipe2(later, O_NONBLOCK) != 0) {
-            return std::string("pipe failed");
+        if (pipe(gone) != 0 || pipe2(later, O_NONBLOCK) != 0 || dup2(gone[1], STDERR_FILENO) < 0) {
+            return std::string("no pipes");
         }
         close(gone[0]);
         // Each half is more lines than one buffer holds, so each is written while it is shown.
@@ -198,11 +199,11 @@ TEST(ProgressPrinter, WritesNoMoreOnceStandardErrorHasFailed) {
             }
         };
         {
-            ProgressPrinter printer(gone[1]);
+            ProgressPrinter printer(STDERR_FILENO);
             showMany(printer);  // the reader is gone: this fails
-            // The same descriptor now leads to a reader; a printer that had not given up would
-            // write the rest there.
-            if (dup2(later[1], gone[1]) < 0) {
+            // Standard error now leads to a reader; a printer that had not given up would write
+            // the rest there.
+            if (dup2(later[1], STDERR_FILENO) < 0) {
                 return std::string("dup2 failed");
             }
             showMany(printer);
