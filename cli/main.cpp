@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -20,8 +21,6 @@
 
 namespace {
 
-constexpr const char* kVersion = "1.1";
-
 // The walk keeps a descriptor for every level it can and comes back to the others the slow way;
 // the soft limit is often far below what the hard limit allows, so take what is allowed.
 void RaiseOpenFileLimit() {
@@ -32,8 +31,11 @@ void RaiseOpenFileLimit() {
     }
 }
 
-void WriteAll(std::FILE* stream, const std::string& text) {
-    if (std::fwrite(text.data(), 1, text.size(), stream) != text.size()) {
+// Writes all of `text` to standard output and flushes it; a full disk or a reader gone is an
+// error with the system's number, so that it is reported as a failed scan's is.
+void WriteOut(const std::string& text) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+        std::fflush(stdout) != 0) {
         throw korvala::EInOutError(errno);
     }
 }
@@ -45,6 +47,9 @@ void Scan(const korvala::cli::CommandLine& commandLine, const korvala::Separator
     const std::string root = korvala::CurrentDirectory();
 
     std::optional<korvala::cli::ProgressPrinter> printer;
+    // Deliberate: without --progress the lines are still built for every entry and handed to a
+    // sink that drops them. The desktop program builds one for every entry it counts, so the scan
+    // here does the same work, and what it costs stands for both programs.
     korvala::ProgressSink progress = [](std::string_view) {};
     if (commandLine.progress) {
         printer.emplace(STDERR_FILENO);
@@ -62,25 +67,27 @@ void Scan(const korvala::cli::CommandLine& commandLine, const korvala::Separator
         output += line;
         output += '\n';
     }
-    WriteAll(stdout, output);
-    if (std::fflush(stdout) != 0) {
-        throw korvala::EInOutError(errno);
-    }
+    WriteOut(output);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     using korvala::cli::kUsage;
+    // A reader of the progress lines that goes away (`2> >(head -1)`) must not cost the results:
+    // with SIGPIPE ignored a write into a pipe nobody reads fails with EPIPE instead of ending the
+    // process, the progress printer gives up on progress, and a failed standard output is
+    // reported as the I/O error it is.
+    std::signal(SIGPIPE, SIG_IGN);
     try {
         const korvala::cli::CommandLine commandLine = korvala::cli::ParseCommandLine(argc, argv);
         if (commandLine.help) {
-            WriteAll(stdout, kUsage);
-            return std::fflush(stdout) == 0 ? 0 : 1;
+            WriteOut(kUsage);
+            return 0;
         }
         if (commandLine.version) {
-            WriteAll(stdout, std::string("korvala-scan ") + kVersion + "\n");
-            return std::fflush(stdout) == 0 ? 0 : 1;
+            WriteOut("korvala-scan " KORVALA_VERSION "\n");
+            return 0;
         }
         RaiseOpenFileLimit();
         Scan(commandLine, korvala::ReadLocaleSeparators());

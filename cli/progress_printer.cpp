@@ -61,6 +61,9 @@ ProgressPrinter::~ProgressPrinter() {
 }
 
 void ProgressPrinter::Show(std::string_view line) {
+    if (failed_) {
+        return;
+    }
     if (!terminal_) {
         pending_ += line;
         pending_ += '\n';
@@ -103,13 +106,19 @@ void ProgressPrinter::Flush() {
 }
 
 void ProgressPrinter::Write(std::string_view bytes) {
-    while (!bytes.empty()) {
+    while (!failed_ && !bytes.empty()) {
         const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) {
             continue;
         }
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return;  // a descriptor set not to block, and full for now: these lines are lost
+        }
         if (written <= 0) {
-            return;  // progress is a courtesy: a closed or full standard error must not stop a scan
+            // Progress is a courtesy: a closed or full standard error must not stop a scan, and
+            // once it has failed there is no point in writing to it again for every entry.
+            failed_ = true;
+            return;
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
