@@ -29,6 +29,8 @@ lintian --fail-on error,warning "$deb" 2> >(grep -v 'running with root privilege
 
 root=$out/root
 dpkg -x "$deb" "$root"
+zcat "$root/usr/share/doc/korvala/changelog.gz" | head -n 1 | grep -qF "korvala ($version)" ||
+    fail "packaging/debian/changelog does not begin with version $version"
 desktop=$root/usr/share/applications/korvala.desktop
 desktop-file-validate "$desktop"
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml >/dev/null
