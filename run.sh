@@ -7,7 +7,8 @@ source "$top/tools/packages.sh"
 "$top/tools/install-packages.sh" "${build_packages[@]}" "${run_packages[@]}"
 
 cmake -S "$top" -B "$top/build" -DBUILD_TESTING=OFF -DKORVALA_BUILD_GUI=ON >/dev/null
-cmake --build "$top/build" -j "$(nproc)"
+# The build's progress goes to standard error, so that standard output holds only the results.
+cmake --build "$top/build" -j "$(nproc)" >&2
 
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
     # Without a window to open, do the program's job on the command line.
