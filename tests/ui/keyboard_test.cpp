@@ -8,6 +8,7 @@
 #include <QtTest/QTest>
 #include <functional>
 #include <iterator>
+#include <ostream>
 #include <vector>
 
 #include "tests/support/temp_tree.h"
@@ -44,6 +45,10 @@ struct ScanKey {
     const char* name;
     Qt::Key key;
 };
+
+void PrintTo(const ScanKey& key, std::ostream* out) {
+    *out << key.name;
+}
 
 class ScanButtonKey : public ::testing::TestWithParam<ScanKey> {};
 
