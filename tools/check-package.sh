@@ -33,7 +33,8 @@ zcat "$root/usr/share/doc/korvala/changelog.gz" | head -n 1 | grep -qF "korvala 
     fail "packaging/debian/changelog does not begin with version $version"
 desktop=$root/usr/share/applications/korvala.desktop
 desktop-file-validate "$desktop"
-appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml >/dev/null
+# The metadata, and that its desktop entry and icon are there beside it.
+appstreamcli validate-tree --no-net "$root" >/dev/null
 for size in 16 22 24 32 48 64 128 256; do
     [ -f "$root/usr/share/icons/hicolor/${size}x${size}/apps/korvala.png" ] ||
         fail "no ${size}x${size} icon"
