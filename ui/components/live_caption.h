@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <string_view>
 
 #include "ui/shared/caption_pacer.h"
@@ -18,7 +17,7 @@ class TForm;
 // the results window or the error box appears.
 class LiveCaption {
 public:
-    explicit LiveCaption(TForm& form, CaptionPacer::Clock clock = &std::chrono::steady_clock::now);
+    explicit LiveCaption(TForm& form, CaptionPacer::Clock clock = &CaptionPacer::Now);
 
     // `line` is in the system's encoding and is shown decoded.
     void Set(std::string_view line) { pacer_.Offer(line); }

@@ -34,7 +34,10 @@ public:
     // destructor too, so it must not throw.
     using HandOver = std::function<void(std::string_view caption)>;
 
-    explicit CaptionPacer(HandOver handOver, Clock clock = &std::chrono::steady_clock::now);
+    // The monotonic clock, for the default.
+    static TimePoint Now() { return std::chrono::steady_clock::now(); }
+
+    explicit CaptionPacer(HandOver handOver, Clock clock = &CaptionPacer::Now);
     // Finishes: a held caption is handed over.
     ~CaptionPacer();
     CaptionPacer(const CaptionPacer&) = delete;
