@@ -6,6 +6,7 @@
 //   korvala-gui-bench scan TREE [--wm-pid PID] [--server-pid PID] [--watch WATCHER]
 //   korvala-gui-bench hand-overs COUNT [--without-property-notify]
 //   korvala-gui-bench held SECONDS FRAME_MS [--wm-pid PID]
+//   korvala-gui-bench results TREE SECONDS   (scans, then leaves the results window up)
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -271,6 +272,16 @@ int HandOvers(long count, bool withoutPropertyNotify) {
     return 0;
 }
 
+// Scans, then keeps the results window on the screen for SECONDS, for a look at what the window
+// manager makes of it.
+int Results(double seconds) {
+    Form1->show();
+    WaitUntilExposed(*Form1);
+    QTimer::singleShot(static_cast<int>(seconds * 1000), Form2, &QWidget::close);
+    Form1->BitBtn1->click();
+    return 0;
+}
+
 // A walk of SECONDS that holds the event loop and offers a line every couple of microseconds, as
 // the scan of a wide tree does, through a sink whose clock is slowed so that its frame lasts
 // FRAME_MS instead of DisplayFrame: what the window manager spends on captions at other paces.
@@ -309,12 +320,13 @@ int Held(double seconds, double frameMs, long wmPid) {
 
 int main(int argc, char** argv) {
     const std::string mode = argc >= 3 ? argv[1] : "";
-    if (mode != "scan" && mode != "hand-overs" && !(mode == "held" && argc >= 4)) {
+    if (mode != "scan" && mode != "hand-overs" &&
+        !((mode == "held" || mode == "results") && argc >= 4)) {
         std::fprintf(stderr,
                      "usage: korvala-gui-bench scan TREE [--wm-pid PID] [--server-pid PID] "
                      "[--watch WATCHER]\n       korvala-gui-bench hand-overs COUNT "
                      "[--without-property-notify]\n       korvala-gui-bench held SECONDS FRAME_MS "
-                     "[--wm-pid PID]\n");
+                     "[--wm-pid PID]\n       korvala-gui-bench results TREE SECONDS\n");
         return 2;
     }
     long wmPid = 0;
@@ -330,7 +342,7 @@ int main(int argc, char** argv) {
             watcher = argv[i + 1];
         }
     }
-    if (mode == "scan") {
+    if (mode == "scan" || mode == "results") {
         korvala::ChangeDirectory(argv[2]);
     }
     int qtArgc = 1;
@@ -340,6 +352,9 @@ int main(int argc, char** argv) {
     application.CreateForm(Form2);
     if (mode == "scan") {
         return Scan(wmPid, serverPid, watcher);
+    }
+    if (mode == "results") {
+        return Results(std::stod(argv[3]));
     }
     if (mode == "held") {
         return Held(std::stod(argv[2]), std::stod(argv[3]), wmPid);
