@@ -1,6 +1,5 @@
 // korvala-scan: scans a directory tree and prints the four result lines.
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,16 +20,6 @@
 namespace {
 
 constexpr const char* kVersion = "1.1";
-
-// The walk keeps a descriptor for every level it can and comes back to the others the slow way;
-// the soft limit is often far below what the hard limit allows, so take what is allowed.
-void RaiseOpenFileLimit() {
-    struct rlimit limit {};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
-    }
-}
 
 void WriteAll(std::FILE* stream, const std::string& text) {
     if (std::fwrite(text.data(), 1, text.size(), stream) != text.size()) {
@@ -82,7 +71,6 @@ int main(int argc, char** argv) {
             WriteAll(stdout, std::string("korvala-scan ") + kVersion + "\n");
             return std::fflush(stdout) == 0 ? 0 : 1;
         }
-        RaiseOpenFileLimit();
         Scan(commandLine, korvala::ReadLocaleSeparators());
         return 0;
     } catch (const korvala::cli::UsageError& error) {
