@@ -27,6 +27,7 @@ windows_build() {  # BUILD_DIRECTORY TOOLCHAIN
     cmake --build "$top/$1" -j "$jobs"
 }
 windows_build build-win64 x86_64-w64-mingw32
+(cd "$top/build-win64" && cpack >/dev/null)
 status=0
 ctest --test-dir "$top/build-win64" --output-on-failure -j "$jobs" || status=$?
 "$top/tools/wine-run.sh" "$top/build-win64" --stop
@@ -34,3 +35,8 @@ ctest --test-dir "$top/build-win64" --output-on-failure -j "$jobs" || status=$?
 
 # Windows, 32-bit: compiled only; its tests need wine32 (tools/test-win32.sh).
 windows_build build-win32 i686-w64-mingw32
+(cd "$top/build-win32" && cpack >/dev/null)
+# Nothing but system DLLs beside the programs.
+for bits in 64 32; do
+    "$top/tools/check-windows-imports.sh" "$top/build-win$bits/bin/korvala-scan.exe"
+done
