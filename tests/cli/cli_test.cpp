@@ -16,6 +16,7 @@
 
 #include "cli/progress_printer.h"
 #include "core/scan_texts.h"
+#include "core/separators.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_tree.h"
 
@@ -262,6 +263,28 @@ TEST_F(KorvalaScanTest, DirectoryNamedOutsideTheAnsiCodePageIsScannedAndNamedInU
     EXPECT_EQ(run.exitCode, 0) << run.standardError;
     EXPECT_EQ(run.standardOutput,
               "0 folders \n1 files 100 bytes\n0.10 kilobytes\nIn tree " + tree_.Path(name) + "\n");
+}
+
+TEST_F(KorvalaScanTest, KilobytesFollowTheSeparatorsOfTheRegionalSettings) {
+    // Under Wine the regional settings follow the Linux locale of the process: CTest runs this
+    // case once more on its own under a German one that the build compiled.
+    const char* locale = std::getenv("LC_ALL");
+    if (locale == nullptr || std::string(locale) != "de_DE.UTF-8") {
+        GTEST_SKIP() << "runs under the German regional settings only";
+    }
+    // Wine shows Linux's root as drive Z:.
+    const char* locales = std::getenv("LOCPATH");
+    std::string compiled = std::string("Z:") + (locales != nullptr ? locales : "") + "/de_DE.UTF-8";
+    for (char& c : compiled) {
+        c = c == '/' ? '\\' : c;
+    }
+    if (GetFileAttributesW(korvala::WideFromUtf8(compiled).c_str()) == INVALID_FILE_ATTRIBUTES) {
+        GTEST_SKIP() << "localedef could not build de_DE";
+    }
+    EXPECT_EQ(ReadLocaleSeparators(), (Separators{",", "."}));
+    const ProgramRun run = Scan({tree_.Root()});
+    EXPECT_EQ(run.standardOutput,
+              "1 folders \n2 files 1536 bytes\n1,50 kilobytes\nIn tree " + tree_.Root() + "\n");
 }
 
 #endif
