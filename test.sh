@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Checks that the C++ sources are formatted as .clang-format says; builds Korvala with every test
 # and runs them; then builds the core and the command-line tests once more with AddressSanitizer
-# and UndefinedBehaviorSanitizer and runs those. Warnings are errors. Exits non-zero when anything
+# and UndefinedBehaviorSanitizer and runs those; then cross-builds the Windows core and
+# korvala-scan.exe, 64-bit with its tests run under Wine and 32-bit compiled (tools/test-win32.sh
+# runs those tests where wine32 is installed). Warnings are errors. Exits non-zero when anything
 # fails.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$top/tools/packages.sh"
-"$top/tools/install-packages.sh" "${build_packages[@]}" "${run_packages[@]}" "${test_packages[@]}"
+"$top/tools/install-packages.sh" "${build_packages[@]}" "${run_packages[@]}" "${test_packages[@]}" \
+    "${windows_packages[@]}"
 jobs=$(nproc)
 
 # Formatting first, so that drift fails before anything is built. In a git checkout the sources
@@ -47,3 +50,24 @@ cmake -S "$top" -B "$top/build-sanitize" -DBUILD_TESTING=ON -DKORVALA_WERROR=ON 
     -DKORVALA_SANITIZE=ON -DKORVALA_BUILD_GUI=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$top/build-sanitize" -j "$jobs"
 ctest --test-dir "$top/build-sanitize" --output-on-failure -j "$jobs"
+
+# Windows, 64-bit: cross-built and tested under Wine, in a Wine prefix of the build's own.
+windows_build() {  # BUILD_DIRECTORY TOOLCHAIN
+    cmake -S "$top" -B "$top/$1" -DBUILD_TESTING=ON -DKORVALA_WERROR=ON \
+        -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchains/$2.cmake" >/dev/null
+    cmake --build "$top/$1" -j "$jobs"
+}
+windows_build build-win64 x86_64-w64-mingw32
+(cd "$top/build-win64" && cpack >/dev/null)
+status=0
+ctest --test-dir "$top/build-win64" --output-on-failure -j "$jobs" || status=$?
+"$top/tools/wine-run.sh" "$top/build-win64" --stop
+[ "$status" -eq 0 ] || exit "$status"
+
+# Windows, 32-bit: compiled only; its tests need wine32 (tools/test-win32.sh).
+windows_build build-win32 i686-w64-mingw32
+(cd "$top/build-win32" && cpack >/dev/null)
+# Nothing but system DLLs beside the programs.
+for bits in 64 32; do
+    "$top/tools/check-windows-imports.sh" "$top/build-win$bits/bin/korvala-scan.exe"
+done

@@ -1,5 +1,6 @@
 # Packages made by CPack from what `cmake --install` puts in place: on Linux a Debian package
-# (`cpack -G DEB` in the build folder makes korvala_<version>_<architecture>.deb).
+# (`cpack -G DEB` in the build folder makes korvala_<version>_<architecture>.deb), on Windows a
+# ZIP (`cpack` in a cross build makes korvala-<version>-win64.zip or -win32.zip).
 
 include(GNUInstallDirs)
 
@@ -38,6 +39,19 @@ if(NOT WIN32)
     add_custom_target(korvala_changelog ALL DEPENDS changelog.gz)
     install(FILES packaging/debian/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
         DESTINATION ${doc_dir})
+endif()
+
+if(WIN32)
+    # korvala-scan.exe and its README at the top of the archive.
+    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+        set(KORVALA_WINDOWS_ARCHITECTURE win64)
+    else()
+        set(KORVALA_WINDOWS_ARCHITECTURE win32)
+    endif()
+    set(CPACK_GENERATOR ZIP)
+    set(CPACK_PACKAGE_FILE_NAME korvala-${PROJECT_VERSION}-${KORVALA_WINDOWS_ARCHITECTURE})
+    set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/windows/README.txt DESTINATION .)
 endif()
 
 include(CPack)

@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QScopeGuard>
 
+#include "core/platform/linux/mounted_file_systems.h"
 #include "directory_list_box.h"
 
 namespace korvala::components {
@@ -17,8 +18,8 @@ bool Holds(const std::string& mountPoint, const std::string& directory) {
     return directory == mountPoint || IsBelow(directory, mountPoint);
 }
 
-QString DriveText(const MountedFileSystem& drive) {
-    const QString mountPoint = QFile::decodeName(QByteArray::fromStdString(drive.MountPoint));
+QString DriveText(const Volume& drive) {
+    const QString mountPoint = QFile::decodeName(QByteArray::fromStdString(drive.Root));
     if (drive.Label.empty()) {
         return mountPoint;
     }
@@ -97,8 +98,8 @@ void TDriveComboBox::Refresh() {
     // With the drawing at twice the size beside it, for screens of two device pixels to the pixel.
     static const QIcon picture(QStringLiteral(":/components/pictures/drive.xpm"));
     clear();
-    for (const MountedFileSystem& drive : ListDrives()) {
-        addItem(picture, DriveText(drive), QByteArray::fromStdString(drive.MountPoint));
+    for (const Volume& drive : ListDrives()) {
+        addItem(picture, DriveText(drive), QByteArray::fromStdString(drive.Root));
     }
     if (dirList_ != nullptr) {
         FollowDirList();
