@@ -4,14 +4,18 @@
 #include <string>
 #include <string_view>
 
+#include "output_stream.h"
+
 namespace korvala::cli {
 
-// Shows progress lines on a descriptor (standard error). On a terminal, one status line is
+// Shows progress lines on a stream (standard error). On a terminal, one status line is
 // rewritten in place at most every 50 ms and the last line is left standing when the printer is
-// done; anywhere else every line is written whole, one per line, through a buffer.
+// done; anywhere else every line is written whole, one per line, through a buffer. Once a write
+// fails (a reader gone, a full disk) the printer shows nothing more: progress is a courtesy, and
+// a scan goes on without it. The process must ignore SIGPIPE for a reader gone to be survived.
 class ProgressPrinter {
 public:
-    explicit ProgressPrinter(int fd);
+    explicit ProgressPrinter(OutputStream& stream);
     ProgressPrinter(const ProgressPrinter&) = delete;
     ProgressPrinter& operator=(const ProgressPrinter&) = delete;
     // Finishes, so an error passing through still leaves the last line in place.
@@ -23,12 +27,12 @@ public:
 
 private:
     void Redraw(std::string_view line);
-    void Write(std::string_view bytes);
     void Flush();
 
-    int fd_;
+    OutputStream& stream_;
     bool terminal_;
     bool finished_ = false;
+    bool failed_ = false;   // a write failed: nothing more is shown
     std::string pending_;   // not a terminal: lines not yet written
     std::string lastLine_;  // a terminal: the latest line, drawn or not
     std::int64_t lastDrawNs_ = 0;

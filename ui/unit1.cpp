@@ -38,6 +38,9 @@ TForm1::TForm1()
     DirectoryListBox1 = new TDirectoryListBox(Panel5, {.Bounds = {0, 0, 250, 217}, .Align = TAlign::alClient, .TabOrder = 0},
                                               /*itemHeight=*/16);
     // clang-format on
+    BitBtn1->setAccessibleName(QStringLiteral("Scan"));
+    DriveComboBox1->setAccessibleName(QStringLiteral("Drive"));
+    DirectoryListBox1->setAccessibleName(QStringLiteral("Directory"));
     DriveComboBox1->SetDirList(DirectoryListBox1);
     connect(BitBtn1, &TBitBtn::clicked, this, &TForm1::BitBtn1Click);
     OnResize = [this] { FormResize(); };

@@ -25,6 +25,7 @@ TForm2::TForm2()
     Memo1 = new TMemo(this, {.Bounds = {0, 0, 332, 119}, .Align = TAlign::alClient, .TabOrder = 0},
                       {.Name = QStringLiteral("Arial"), .Height = -17, .Bold = true, .Italic = true, .Color = clPurple});
     // clang-format on
+    Memo1->setAccessibleName(QStringLiteral("Scan results"));
     OnShow = [this] { FormShow(); };
     Loaded();
 }

@@ -1,6 +1,14 @@
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
 
 #include <cstdlib>
 #include <string>
@@ -8,8 +16,15 @@
 
 #include "cli/progress_printer.h"
 #include "core/scan_texts.h"
+#include "core/separators.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_tree.h"
+
+#ifdef _WIN32
+#include "core/platform/windows/utf8.h"
+#else
+#include "tests/support/child_process.h"
+#endif
 
 namespace korvala::cli {
 namespace {
@@ -21,6 +36,21 @@ using korvala::testing::TempTree;
 
 ProgramRun Scan(const std::vector<std::string>& arguments, const ProgramOptions& options = {}) {
     return RunProgram(KORVALA_SCAN_PATH, arguments, options);
+}
+
+// A directory's own size, as the walk counts it.
+std::int64_t DirectorySize(const std::string& path) {
+#ifdef _WIN32
+    WIN32_FIND_DATAW data;
+    const HANDLE find = FindFirstFileW(korvala::WideFromUtf8(path).c_str(), &data);
+    EXPECT_NE(find, INVALID_HANDLE_VALUE) << path;
+    FindClose(find);
+    return static_cast<std::int64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+#else
+    struct stat status {};
+    EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+    return status.st_size;
+#endif
 }
 
 // A tree of one folder and two files, 1536 bytes in all.
@@ -41,7 +71,7 @@ protected:
 
 TEST_F(KorvalaScanTest, PrintsTheFourResultLinesForTheCurrentDirectory) {
     ProgramOptions inTree;
-    inTree.workingDirectory = tree_.Root() + "/sub/..";
+    inTree.workingDirectory = tree_.Path("sub/..");
     const ProgramRun run = Scan({}, inTree);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.standardOutput, ExpectedOutput());  // the root as the system names it
@@ -65,11 +95,11 @@ TEST_F(KorvalaScanTest, ProgressWritesEveryLineToStandardErrorAndNothingElse) {
                 tree_.Root() + "  " + std::to_string(i + 1) + "  files and folders    Size: ", 0),
             0u);
     }
-    struct stat sub {};
-    ASSERT_EQ(stat(tree_.Path("sub").c_str(), &sub), 0);
-    EXPECT_EQ(lines[2], ProgressCaption(tree_.Root(), 3, 1536 + sub.st_size, Separators{}));
+    EXPECT_EQ(lines[2], ProgressCaption(tree_.Root(), 3, 1536 + DirectorySize(tree_.Path("sub")),
+                                        Separators{}));
 }
 
+#ifndef _WIN32
 TEST_F(KorvalaScanTest, ProgressOnATerminalKeepsOneLineAndLeavesTheLastStanding) {
     ProgramOptions terminal;
     terminal.standardErrorIsTerminal = true;
@@ -85,6 +115,8 @@ TEST_F(KorvalaScanTest, ProgressOnATerminalKeepsOneLineAndLeavesTheLastStanding)
     EXPECT_NE(shown.rfind("\r" + tree_.Root() + lastLine), std::string::npos) << shown;
 }
 
+#endif
+
 TEST_F(KorvalaScanTest, FailuresAndWrongUsageSayWhatWentWrongAndExitNonZero) {
     const struct {
         std::vector<std::string> arguments;
@@ -92,7 +124,12 @@ TEST_F(KorvalaScanTest, FailuresAndWrongUsageSayWhatWentWrongAndExitNonZero) {
         std::string firstErrorLine;
     } cases[] = {
         {{tree_.Path("missing")}, 1, "korvala-scan: File not found."},
+#ifdef _WIN32
+        {{tree_.Path("b")}, 1, "korvala-scan: I/O error 267."},  // ERROR_DIRECTORY
+        {{tree_.Path("missing/below")}, 1, "korvala-scan: Invalid filename."},
+#else
         {{tree_.Path("b")}, 1, "korvala-scan: Invalid filename."},
+#endif
         {{"--bogus"}, 2, "korvala-scan: unknown option '--bogus'"},
         {{"one", "two"}, 2, "korvala-scan: only one directory can be scanned at a time"},
     };
@@ -123,8 +160,13 @@ TEST_F(KorvalaScanTest, JobsGiveTheSameLinesAndLastProgressLine) {
         arguments.insert(arguments.begin(), "--progress");
         const ProgramRun progress = Scan(arguments);
         EXPECT_EQ(progress.standardOutput, ExpectedOutput()) << jobs[0];
+#ifdef _WIN32
+        // One thread walks on Windows whatever the jobs, with a line for every entry.
+        EXPECT_EQ(progress.standardError, oneThread.standardError) << jobs[0];
+#else
         // Lines come at most every 50 ms, so a scan this short shows only the last, whole.
         EXPECT_EQ(progress.standardError, last) << jobs[0];
+#endif
     }
     // One job is the one-thread walk, with a line for every entry.
     EXPECT_EQ(Scan({"--progress", "-j", "1", tree_.Root()}).standardError, oneThread.standardError);
@@ -144,13 +186,44 @@ TEST(KorvalaScan, JobsOutsideTheirRangeAreWrongUsage) {
     }
 }
 
-TEST_F(KorvalaScanTest, ResultsThatCannotBeWrittenAreAFailure) {
+#ifndef _WIN32
+TEST_F(KorvalaScanTest, OutputThatCannotBeWrittenIsAFailureThatSaysWhy) {
     ProgramOptions full;
     full.standardOutputFile = "/dev/full";
-    const ProgramRun run = Scan({tree_.Root()}, full);
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.standardError, "korvala-scan: I/O error 28.\n");
+    ProgramOptions unread;
+    unread.standardOutputUnread = true;
+    const struct {
+        const char* what;
+        const ProgramOptions& options;
+        const char* error;
+    } outputs[] = {
+        {"a full disk", full, "korvala-scan: I/O error 28.\n"},
+        {"a pipe nobody reads", unread, "korvala-scan: I/O error 32.\n"},
+    };
+    const std::vector<std::string> commands[] = {{tree_.Root()}, {"--help"}, {"--version"}};
+    for (const auto& arguments : commands) {
+        for (const auto& output : outputs) {
+            const ProgramRun run = Scan(arguments, output.options);
+            EXPECT_EQ(run.exitCode, 1) << arguments[0] << " into " << output.what;
+            EXPECT_EQ(run.standardError, output.error) << arguments[0] << " into " << output.what;
+        }
+    }
 }
+
+TEST_F(KorvalaScanTest, ProgressIntoAPipeNobodyReadsCostsNoResults) {
+    // Enough entries that the progress lines are written while the walk runs, not only at its end.
+    for (int i = 0; i < 2000; ++i) {
+        tree_.File("many-" + std::to_string(i));
+    }
+    ProgramOptions unread;
+    unread.standardErrorUnread = true;
+    const ProgramRun run = Scan({"--progress", tree_.Root()}, unread);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.standardOutput,
+              "1 folders \n2002 files 1536 bytes\n1.50 kilobytes\nIn tree " + tree_.Root() + "\n");
+}
+
+#endif
 
 TEST_F(KorvalaScanTest, DirectoryNamedLikeAnOptionIsScannedAfterTheEndOfOptions) {
     tree_.Directory("-x");
@@ -170,9 +243,10 @@ TEST(KorvalaScan, AnswersHelpAndVersionOnStandardOutput) {
         0u);
     const ProgramRun version = Scan({"--version"});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.standardOutput, "korvala-scan 1.1\n");
+    EXPECT_EQ(version.standardOutput, "korvala-scan " KORVALA_VERSION "\n");
 }
 
+#ifndef _WIN32
 TEST_F(KorvalaScanTest, KilobytesFollowTheSeparatorsOfTheUserLocale) {
     TempTree locales;
     if (std::system(
@@ -186,6 +260,77 @@ TEST_F(KorvalaScanTest, KilobytesFollowTheSeparatorsOfTheUserLocale) {
     EXPECT_EQ(run.standardOutput,
               "1 folders \n2 files 1536 bytes\n1,50 kilobytes\nIn tree " + tree_.Root() + "\n");
 }
+
+TEST(ProgressPrinter, WritesNoMoreOnceStandardErrorHasFailed) {
+    // In a child, whose standard error can be pointed elsewhere without harm.
+    const std::string outcome = korvala::testing::RunInChild([] {
+        std::signal(SIGPIPE, SIG_IGN);
+        int gone[2];
+        int later[2];  // not blocking, so that a printer that kept writing cannot hang the test
+        if (pipe(gone) != 0 || pipe2(later, O_NONBLOCK) != 0 || dup2(gone[1], STDERR_FILENO) < 0) {
+            return std::string("no pipes");
+        }
+        close(gone[0]);
+        // Each half is more lines than one buffer holds, so each is written while it is shown.
+        const auto showMany = [](ProgressPrinter& printer) {
+            for (int i = 0; i < 2'000; ++i) {
+                printer.Show("/a/directory/of/some/length  " + std::to_string(i) +
+                             "  files and folders    Size: 123456");
+            }
+        };
+        {
+            OutputStream errors(OutputStream::Stream::StandardError);
+            ProgressPrinter printer(errors);
+            showMany(printer);  // the reader is gone: this fails
+            // Standard error now leads to a reader; a printer that had not given up would write
+            // the rest there.
+            if (dup2(later[1], STDERR_FILENO) < 0) {
+                return std::string("dup2 failed");
+            }
+            showMany(printer);
+        }
+        char byte;
+        const ssize_t got = read(later[0], &byte, 1);
+        return got > 0 ? std::string("written after the failure") : std::string("nothing");
+    });
+    EXPECT_EQ(outcome, "nothing");
+}
+
+#else
+
+TEST_F(KorvalaScanTest, DirectoryNamedOutsideTheAnsiCodePageIsScannedAndNamedInUtf8) {
+    const std::string name = "\u03a9\u03bc\u03ad\u03b3\u03b1 \u65e5\u672c \u2603";
+    tree_.Directory(name);
+    tree_.File(name + "/\u0444\u0430\u0439\u043b", 100);
+    const ProgramRun run = Scan({tree_.Path(name)});
+    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    EXPECT_EQ(run.standardOutput,
+              "0 folders \n1 files 100 bytes\n0.10 kilobytes\nIn tree " + tree_.Path(name) + "\n");
+}
+
+TEST_F(KorvalaScanTest, KilobytesFollowTheSeparatorsOfTheRegionalSettings) {
+    // Under Wine the regional settings follow the Linux locale of the process: CTest runs this
+    // case once more on its own under a German one that the build compiled.
+    const char* locale = std::getenv("LC_ALL");
+    if (locale == nullptr || std::string(locale) != "de_DE.UTF-8") {
+        GTEST_SKIP() << "runs under the German regional settings only";
+    }
+    // Wine shows Linux's root as drive Z:.
+    const char* locales = std::getenv("LOCPATH");
+    std::string compiled = std::string("Z:") + (locales != nullptr ? locales : "") + "/de_DE.UTF-8";
+    for (char& c : compiled) {
+        c = c == '/' ? '\\' : c;
+    }
+    if (GetFileAttributesW(korvala::WideFromUtf8(compiled).c_str()) == INVALID_FILE_ATTRIBUTES) {
+        GTEST_SKIP() << "localedef could not build de_DE";
+    }
+    EXPECT_EQ(ReadLocaleSeparators(), (Separators{",", "."}));
+    const ProgramRun run = Scan({tree_.Root()});
+    EXPECT_EQ(run.standardOutput,
+              "1 folders \n2 files 1536 bytes\n1,50 kilobytes\nIn tree " + tree_.Root() + "\n");
+}
+
+#endif
 
 TEST(FitToWidth, KeepsTheEndOfALineThatIsTooWide) {
     const struct {

@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QShowEvent>
 #include <QWindow>
 
+#include "window_system.h"
 #include "window_title_text.h"
 
 namespace korvala::components {
@@ -26,7 +28,10 @@ Qt::WindowFlags FlagsFor(const TFormDesign& design) {
 }  // namespace
 
 TForm::TForm(const TFormDesign& design)
-    : QWidget(nullptr, FlagsFor(design)), scale_(DesignScale::OfPrimaryScreen()) {
+    : QWidget(nullptr, FlagsFor(design)),
+      scale_(DesignScale::OfPrimaryScreen()),
+      moveAndCloseOnly_(design.BorderStyle == TFormBorderStyle::bsToolWindow &&
+                        design.CloseButtonOnly) {
     SetCaption(design.Caption);
     setFont(scale_.Scale(design.Font));
     QPalette colours = palette();
@@ -63,6 +68,8 @@ void TForm::ShowModal() {
     QEventLoop loop;
     modalLoop_ = &loop;
     show();
+    // The keys go to the modal window at once, so that Escape closes it.
+    activateWindow();
     if (isVisible()) {
         loop.exec(QEventLoop::DialogExec);
     }
@@ -90,9 +97,14 @@ void TForm::moveEvent(QMoveEvent* event) {
     NoteOuterSize();
 }
 
+// Comes before the window is mapped.
 void TForm::showEvent(QShowEvent* event) {
     if (!event->spontaneous() && OnShow) {
         OnShow();
+    }
+    if (!event->spontaneous() && moveAndCloseOnly_) {
+        // A minimised modal window would leave the disabled owner with nothing to close.
+        OfferMoveAndCloseOnly(*this);
     }
     QWidget::showEvent(event);
     // Qt delivers the resize of a window that is being shown before it counts as visible.
@@ -104,6 +116,16 @@ void TForm::hideEvent(QHideEvent* event) {
     if (modalLoop_ != nullptr && !event->spontaneous()) {
         modalLoop_->quit();
     }
+}
+
+// A form shown modally closes on Escape, as a dialog does.
+void TForm::keyPressEvent(QKeyEvent* event) {
+    if (modalLoop_ != nullptr && event->key() == Qt::Key_Escape &&
+        event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TForm::NoteOuterSize() {

@@ -69,11 +69,13 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void NoteOuterSize();
 
     DesignScale scale_;
+    bool moveAndCloseOnly_;  // a fixed size with only a close button
     QString caption_;
     QSize outerSize_;
     QEventLoop* modalLoop_ = nullptr;

@@ -1,0 +1,29 @@
+#include "core/current_directory.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "core/errors.h"
+
+namespace korvala {
+
+void ChangeDirectory(const std::string& path) {
+    if (::chdir(path.c_str()) != 0) {
+        throw EInOutError(errno);
+    }
+}
+
+std::string CurrentDirectory() {
+    std::vector<char> buffer(4096);
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE) {
+            throw EInOutError(errno);
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    return buffer.data();
+}
+
+}  // namespace korvala

@@ -1,0 +1,66 @@
+#include "directory_entries.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "core/counted_names.h"
+#include "core/platform/volumes.h"
+
+namespace korvala {
+
+namespace {
+
+// An open listing, closed on every way out.
+class DirectoryStream {
+public:
+    explicit DirectoryStream(const std::string& path) : stream_(::opendir(path.c_str())) {}
+    ~DirectoryStream() {
+        if (stream_ != nullptr) {
+            ::closedir(stream_);
+        }
+    }
+    DirectoryStream(const DirectoryStream&) = delete;
+    DirectoryStream& operator=(const DirectoryStream&) = delete;
+
+    DIR* Get() const { return stream_; }
+
+private:
+    DIR* stream_;
+};
+
+bool IsDirectory(DIR* stream, const dirent& entry) {
+    if (entry.d_type != DT_UNKNOWN) {
+        return entry.d_type == DT_DIR;
+    }
+    struct stat status {};
+    return ::fstatat(::dirfd(stream), entry.d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISDIR(status.st_mode);
+}
+
+template <typename Keep>
+std::vector<std::string> NamesWhere(const std::string& directory, Keep keep) {
+    std::vector<std::string> names;
+    const DirectoryStream stream(directory);
+    if (stream.Get() == nullptr) {
+        return names;
+    }
+    while (const dirent* entry = ::readdir(stream.Get())) {
+        if (IsCountedName(entry->d_name) && keep(stream.Get(), *entry)) {
+            names.emplace_back(entry->d_name);
+        }
+    }
+    return names;
+}
+
+}  // namespace
+
+std::vector<std::string> EntryNames(const std::string& directory) {
+    return NamesWhere(directory, [](DIR*, const dirent&) { return true; });
+}
+
+std::vector<std::string> SubdirectoryNames(const std::string& directory) {
+    return NamesWhere(directory, IsDirectory);
+}
+
+}  // namespace korvala

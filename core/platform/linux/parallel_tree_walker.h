@@ -1,0 +1,60 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/platform/linux/directory_ops.h"
+#include "core/scan.h"
+#include "core/scan_totals.h"
+
+namespace korvala {
+
+// Walks the tree below `root` on several threads and adds what it counts to `totals`: the same
+// entries, sizes and figures as TreeWalker under the same rules (names beginning with "." skipped,
+// status calls that do not follow links, loops and pseudo file systems counted but not entered,
+// unreadable directories empty, entries gone before their status call left out).
+//
+// No thread changes the current directory: every directory is opened relative to its parent's
+// descriptor and its entries are status-called relative to it. Each worker walks depth first on a
+// stack of its own and hands the shallowest directories it has yet to enter to a small shared
+// queue while that queue runs low, so an idle worker takes over the largest piece of work at hand.
+// The loop guard of a handed-over directory carries the identities of every directory above it.
+//
+// Entries are counted in no fixed order, so there is no progress line per entry: while the walk
+// runs, `progress` receives a line with the number of entries counted so far and their total size
+// at most every 50 ms, always on the calling thread, and the line of the last entry when the walk
+// is complete (the same line as TreeWalker's last). The first error any worker meets stops every
+// worker; Walk then throws it, with `totals` holding what the workers had counted.
+class ParallelTreeWalker {
+public:
+    // `workers` is how many threads walk; fewer are started when the open-file limit cannot give
+    // each of them a few descriptors.
+    ParallelTreeWalker(std::string root, unsigned workers, const ProgressSink& progress,
+                       const Separators& separators, ScanStatistics& totals, DirectoryOps& ops);
+    ParallelTreeWalker(const ParallelTreeWalker&) = delete;
+    ParallelTreeWalker& operator=(const ParallelTreeWalker&) = delete;
+
+    // Opens the root (following a link, as changing into it would) and walks it. Throws
+    // EInOutError or EIntOverflow; an overflow is raised exactly when the one-thread walk would
+    // raise it on the same tree, as the sums of all workers are checked against the same ranges.
+    void Walk();
+
+private:
+    std::string root_;
+    unsigned workers_;
+    const ProgressSink& progress_;
+    const Separators& separators_;
+    ScanStatistics& totals_;
+    DirectoryOps& ops_;
+};
+
+// The number of online processors, for `--jobs 0`; at least 1.
+unsigned OnlineProcessors();
+
+// RunScan with the walk spread over `workers` threads (at least 2) on `ops`: resets ScanTotals and
+// walks `root` with ParallelTreeWalker. The current directory is left as it was. The portable
+// RunParallelScan of core/parallel_scan.h comes here with the system's own operations.
+void RunParallelScan(const std::string& root, unsigned workers, const ProgressSink& progress,
+                     const Separators& separators, DirectoryOps& ops);
+
+}  // namespace korvala
