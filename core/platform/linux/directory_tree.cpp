@@ -83,11 +83,13 @@ bool LinuxDirectoryTree::Next(DirectoryEntry& entry) {
         const std::size_t length = std::strlen(name);
         top.next += length + 2;
         struct stat status {};
-        int result = -1;
+        bool opened = false;
+        int result = 0;
         if (type == DT_DIR) {
             result = OpenListedDirectory(name, &status);
+            opened = result == 0;
         }
-        if (result < 0 && result != -ENOENT) {
+        if (!opened && result != -ENOENT) {
             // Not listed as a directory, or no longer one, or it could not be opened: its status
             // as it stands, and entering it, if still a directory, tells the rest.
             result = ops_.StatAt(AT_FDCWD, name, &status);
@@ -109,11 +111,7 @@ bool LinuxDirectoryTree::Next(DirectoryEntry& entry) {
 
 int LinuxDirectoryTree::OpenListedDirectory(const char* name, struct stat* status) {
     bool readable = true;
-    int fd = OpenDirectory(name, kListFlags);
-    if (fd == -EACCES) {
-        readable = false;  // a directory that cannot be read counts as empty
-        fd = OpenDirectory(name, kEnterFlags);
-    }
+    const int fd = OpenToEnter(name, readable);
     if (fd < 0) {
         return fd;
     }
@@ -138,11 +136,7 @@ bool LinuxDirectoryTree::Enter(const DirectoryEntry& entry) {
         // The name is the NUL-terminated one in names_ that Next reported.
         const char* name = entry.name.data();
         readable = true;
-        int fd = OpenDirectory(name, kListFlags);
-        if (fd == -EACCES) {
-            readable = false;
-            fd = OpenDirectory(name, kEnterFlags);
-        }
+        const int fd = OpenToEnter(name, readable);
         if (fd < 0) {
             ThrowInOut(fd);
         }
@@ -240,6 +234,15 @@ LinuxDirectoryTree::Identity LinuxDirectoryTree::IdentityOf(int fd) {
         ThrowInOut(result);
     }
     return Identity{status.st_dev, status.st_ino};
+}
+
+int LinuxDirectoryTree::OpenToEnter(const char* name, bool& readable) {
+    const int fd = OpenDirectory(name, kListFlags);
+    if (fd != -EACCES) {
+        return fd;
+    }
+    readable = false;  // a directory that cannot be read counts as empty
+    return OpenDirectory(name, kEnterFlags);
 }
 
 int LinuxDirectoryTree::OpenDirectory(const char* name, int flags) {

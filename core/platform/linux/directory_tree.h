@@ -59,6 +59,9 @@ private:
     // Opens the listed directory `name` for the Enter that may follow and takes its status from
     // the descriptor: 0, or the open's -errno.
     int OpenListedDirectory(const char* name, struct stat* status);
+    // Opens the listed directory `name` to read it, or when that is denied only to enter it
+    // (`readable` then false): the descriptor or -errno.
+    int OpenToEnter(const char* name, bool& readable);
     int OpenDirectory(const char* name, int flags);
     // The device and inode of the open directory `fd`.
     Identity IdentityOf(int fd);
