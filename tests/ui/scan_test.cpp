@@ -98,8 +98,9 @@ TEST(Scan, CaptionKeepsEveryCharacterOfTheRoot) {
     EXPECT_EQ(MainWindowTitle(), tree.Path("a [*] b") + "  1  files and folders    Size: 3");
 }
 
-// A root whose only entry is a directory: its line comes first, and the directory is taken
-// away before the walk enters it. The first line of a scan always becomes the caption at once.
+// A root whose only entry is a directory: its line comes first, and the directory is deleted
+// before the walk enters it (renaming it would not do: it is open by then, and walked wherever it
+// went). The first line of a scan always becomes the caption at once.
 TEST(ScanError, ShowsTheMessageKeepsTheFiguresAndTheNextScanStartsAfresh) {
     const TempTree tree;
     tree.Directory("doomed");
@@ -108,7 +109,8 @@ TEST(ScanError, ShowsTheMessageKeepsTheFiguresAndTheNextScanStartsAfresh) {
     const auto removeOnFirstLine =
         QObject::connect(Form1, &QWidget::windowTitleChanged, [&tree](const QString& title) {
             if (title.contains(QStringLiteral("  1  files"))) {
-                std::rename(tree.Path("doomed").c_str(), tree.Path("gone").c_str());
+                std::remove(tree.Path("doomed/inside").c_str());
+                std::remove(tree.Path("doomed").c_str());
             }
         });
 
@@ -129,7 +131,9 @@ TEST(ScanError, ShowsTheMessageKeepsTheFiguresAndTheNextScanStartsAfresh) {
     EXPECT_EQ(MainWindowTitle(), LastProgressLine(tree.Root()));
     EXPECT_TRUE(Form1->isEnabled());
 
-    // Again, now that the directory is there under its new name: from zero.
+    // Again, now that a directory is there again: from zero.
+    tree.Directory("back");
+    tree.File("back/inside", 10);
     const ModalSeen again = ClickScan();
     ASSERT_EQ(again.kind, ModalSeen::Kind::ResultsWindow);
     EXPECT_EQ(ScanTotals.ItemCount, 3);

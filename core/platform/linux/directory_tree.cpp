@@ -1,5 +1,6 @@
 #include "directory_tree.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/vfs.h>
@@ -74,13 +75,25 @@ void LinuxDirectoryTree::ListCurrent() {
 }
 
 bool LinuxDirectoryTree::Next(DirectoryEntry& entry) {
+    opened_.Reset();  // the entry before was not entered
     Level& top = levels_.back();
     while (top.next != top.end) {
-        const char* name = names_.data() + top.next;
+        const unsigned char type = static_cast<unsigned char>(names_[top.next]);
+        const char* name = names_.data() + top.next + 1;
         const std::size_t length = std::strlen(name);
-        top.next += length + 1;
+        top.next += length + 2;
         struct stat status {};
-        const int result = ops_.StatAt(AT_FDCWD, name, &status);
+        bool opened = false;
+        int result = 0;
+        if (type == DT_DIR) {
+            result = OpenListedDirectory(name, &status);
+            opened = result == 0;
+        }
+        if (!opened && result != -ENOENT) {
+            // Not listed as a directory, or no longer one, or it could not be opened: its status
+            // as it stands, and entering it, if still a directory, tells the rest.
+            result = ops_.StatAt(AT_FDCWD, name, &status);
+        }
         if (result == -ENOENT) {
             continue;  // removed since it was listed: as if listed a moment later
         }
@@ -96,22 +109,41 @@ bool LinuxDirectoryTree::Next(DirectoryEntry& entry) {
     return false;
 }
 
-bool LinuxDirectoryTree::Enter(const DirectoryEntry& entry) {
-    // The name is the NUL-terminated one in names_ that Next reported.
-    const char* name = entry.name.data();
+int LinuxDirectoryTree::OpenListedDirectory(const char* name, struct stat* status) {
     bool readable = true;
-    int fd = OpenDirectory(name, kListFlags);
-    if (fd == -EACCES) {
-        readable = false;
-        fd = OpenDirectory(name, kEnterFlags);
-    }
+    const int fd = OpenToEnter(name, readable);
     if (fd < 0) {
-        ThrowInOut(fd);
+        return fd;
     }
     UniqueFd directory(fd);
-    // Judged by the directory opened, not by the status the listing had: another may have been put
-    // in its place since.
-    const Identity identity = IdentityOf(fd);
+    if (const int result = ops_.Stat(fd, status); result < 0) {
+        ThrowInOut(result);
+    }
+    opened_ = std::move(directory);
+    openedIdentity_ = Identity{status->st_dev, status->st_ino};
+    openedReadable_ = readable;
+    return 0;
+}
+
+bool LinuxDirectoryTree::Enter(const DirectoryEntry& entry) {
+    // Opened by Next when the listing said it was a directory; otherwise opened here. Either way
+    // it is judged by the directory opened, not by the status the listing had: another may have
+    // been put in its place since.
+    UniqueFd directory = std::move(opened_);
+    bool readable = openedReadable_;
+    Identity identity = openedIdentity_;
+    if (!directory.Valid()) {
+        // The name is the NUL-terminated one in names_ that Next reported.
+        const char* name = entry.name.data();
+        readable = true;
+        const int fd = OpenToEnter(name, readable);
+        if (fd < 0) {
+            ThrowInOut(fd);
+        }
+        directory.Reset(fd);
+        identity = IdentityOf(fd);
+    }
+    const int fd = directory.Get();
     if (onPath_.contains(identity)) {
         return false;  // the same directory as one being walked: a bind mount loops back
     }
@@ -121,7 +153,7 @@ bool LinuxDirectoryTree::Enter(const DirectoryEntry& entry) {
     if (const int result = ops_.ChangeDirectory(fd); result < 0) {
         ThrowInOut(result);
     }
-    // `name` points into names_, which the listing below may move: it is not used from here on.
+    // The entry's name points into names_, which the listing below may move.
     PushLevel(std::move(directory), identity, readable);
     return true;
 }
@@ -162,11 +194,12 @@ void LinuxDirectoryTree::ReadListing(int fd) {
         if (bytes < 0) {
             ThrowInOut(bytes);  // a listing cut short must not pass for a complete one
         }
-        AppendCountedNames(listingBuffer_.data(), static_cast<std::size_t>(bytes), names_);
+        AppendCountedTypedNames(listingBuffer_.data(), static_cast<std::size_t>(bytes), names_);
     }
 }
 
 void LinuxDirectoryTree::Leave() {
+    opened_.Reset();
     onPath_.erase(levels_.back().identity);
     levels_.pop_back();
     if (levels_.empty()) {
@@ -201,6 +234,15 @@ LinuxDirectoryTree::Identity LinuxDirectoryTree::IdentityOf(int fd) {
         ThrowInOut(result);
     }
     return Identity{status.st_dev, status.st_ino};
+}
+
+int LinuxDirectoryTree::OpenToEnter(const char* name, bool& readable) {
+    const int fd = OpenDirectory(name, kListFlags);
+    if (fd != -EACCES) {
+        return fd;
+    }
+    readable = false;  // a directory that cannot be read counts as empty
+    return OpenDirectory(name, kEnterFlags);
 }
 
 int LinuxDirectoryTree::OpenDirectory(const char* name, int flags) {

@@ -16,7 +16,8 @@ namespace korvala {
 // The directory tree on Linux, through the system calls of `ops`.
 //
 // Each level holds the counted names its listing left to visit (all read when the level is
-// entered; their status is asked one by one as the walk reaches them) and, for as many levels
+// entered; their status is asked one by one as the walk reaches them, a listed directory's from
+// the descriptor opened for it, which Enter then uses) and, for as many levels
 // nearest the current one as the open-file limit allows, a descriptor to come back to. Farther
 // levels give their descriptor up and are re-entered through ".." checked against their device and
 // inode, so a tree deeper than the descriptor limit is walked all the same. Memory grows with the
@@ -55,6 +56,12 @@ private:
     // Pushes a level for the directory `fd` has just been entered; reads its listing when readable.
     void PushLevel(UniqueFd fd, Identity identity, bool readable);
     void ReadListing(int fd);
+    // Opens the listed directory `name` for the Enter that may follow and takes its status from
+    // the descriptor: 0, or the open's -errno.
+    int OpenListedDirectory(const char* name, struct stat* status);
+    // Opens the listed directory `name` to read it, or when that is denied only to enter it
+    // (`readable` then false): the descriptor or -errno.
+    int OpenToEnter(const char* name, bool& readable);
     int OpenDirectory(const char* name, int flags);
     // The device and inode of the open directory `fd`.
     Identity IdentityOf(int fd);
@@ -67,7 +74,12 @@ private:
     std::vector<Level> levels_;
     std::size_t firstHeld_ = 0;  // levels from here to the top hold their descriptor
     std::unordered_set<Identity, IdentityHash> onPath_;
-    // The names still to visit on every level, NUL-terminated, the deepest level's last.
+    // The directory Next has just reported, when it opened it, until Enter, Next or Leave.
+    UniqueFd opened_;
+    Identity openedIdentity_{};
+    bool openedReadable_ = false;
+    // The names still to visit on every level, each after its d_type byte and NUL-terminated, the
+    // deepest level's last.
     std::vector<char> names_;
     std::vector<char> listingBuffer_;
 };

@@ -8,15 +8,33 @@
 
 namespace korvala {
 
-void AppendCountedNames(const char* buffer, std::size_t bytes, std::vector<char>& names) {
+namespace {
+
+template <typename AppendOne>
+void ForEachCountedRecord(const char* buffer, std::size_t bytes, AppendOne appendOne) {
     for (std::size_t offset = 0; offset < bytes;) {
         const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + offset);
         offset += entry->d_reclen;
         const std::size_t length = std::strlen(entry->d_name);
         if (IsCountedName({entry->d_name, length})) {
-            names.insert(names.end(), entry->d_name, entry->d_name + length + 1);
+            appendOne(*entry, length);
         }
     }
+}
+
+}  // namespace
+
+void AppendCountedNames(const char* buffer, std::size_t bytes, std::vector<char>& names) {
+    ForEachCountedRecord(buffer, bytes, [&](const struct dirent64& entry, std::size_t length) {
+        names.insert(names.end(), entry.d_name, entry.d_name + length + 1);
+    });
+}
+
+void AppendCountedTypedNames(const char* buffer, std::size_t bytes, std::vector<char>& names) {
+    ForEachCountedRecord(buffer, bytes, [&](const struct dirent64& entry, std::size_t length) {
+        names.push_back(static_cast<char>(entry.d_type));
+        names.insert(names.end(), entry.d_name, entry.d_name + length + 1);
+    });
 }
 
 }  // namespace korvala

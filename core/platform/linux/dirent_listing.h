@@ -10,4 +10,8 @@ namespace korvala {
 // a NUL.
 void AppendCountedNames(const char* buffer, std::size_t bytes, std::vector<char>& names);
 
+// As AppendCountedNames, with each name preceded by one byte: its record's d_type (DT_DIR,
+// DT_UNKNOWN, ...), which tells the walk whether to open the entry before asking its status.
+void AppendCountedTypedNames(const char* buffer, std::size_t bytes, std::vector<char>& names);
+
 }  // namespace korvala

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/current_directory.h"
@@ -57,6 +58,38 @@ bool IsOnTmpfs(const char* path) {
     struct statfs fileSystem {};
     return statfs(path, &fileSystem) == 0 && fileSystem.f_type == TMPFS_MAGIC;
 }
+
+// The system's calls, with `action` run once just before the first open of `name`: after the
+// listing that named it, before the walk looks at it.
+class BeforeOpening final : public DirectoryOps {
+public:
+    BeforeOpening(const char* name, std::function<void()> action)
+        : name_(name), action_(std::move(action)) {}
+
+    int OpenAt(int dirFd, const char* name, int flags) override {
+        if (action_ && name_ == name) {
+            std::exchange(action_, nullptr)();
+        }
+        return real_.OpenAt(dirFd, name, flags);
+    }
+    long ReadEntries(int fd, char* buffer, std::size_t size) override {
+        return real_.ReadEntries(fd, buffer, size);
+    }
+    int StatAt(int dirFd, const char* name, struct stat* status) override {
+        return real_.StatAt(dirFd, name, status);
+    }
+    int Stat(int fd, struct stat* status) override { return real_.Stat(fd, status); }
+    int StatFileSystem(int fd, struct statfs* status) override {
+        return real_.StatFileSystem(fd, status);
+    }
+    int ChangeDirectory(int fd) override { return real_.ChangeDirectory(fd); }
+    int ChangeDirectory(const char* path) override { return real_.ChangeDirectory(path); }
+
+private:
+    std::string name_;
+    std::function<void()> action_;
+    PosixDirectoryOps real_;
+};
 
 // Scans on the Linux tree over `ops`, the system's calls unless a test injects failures.
 Outcome Scan(const std::string& root, const testing::LineHook& hook = nullptr,
@@ -142,32 +175,56 @@ TEST_F(ScanTest, ByteSumPastItsRangeIsAnOverflowNotAWrap) {
 }
 
 TEST_F(ScanTest, EntryRemovedAfterTheListingIsLeftOut) {
-    for (const char* name : {"a", "b", "c"}) {
-        tree_.File(name, 1);
-    }
-    const Outcome outcome = Scan(tree_.Root(), [&](std::string_view, int ordinal) {
-        if (ordinal == 1) {
-            for (const char* name : {"a", "b", "c"}) {
-                unlink(tree_.Path(name).c_str());
-            }
+    // Whichever of the three comes first is counted; the two others are gone when the walk reaches
+    // them. The directory counted is gone too when the walk enters it, which stops the scan.
+    for (const bool directories : {false, true}) {
+        TempTree tree;
+        for (const char* name : {"a", "b", "c"}) {
+            directories ? tree.Directory(name) : tree.File(name, 1);
         }
-    });
-    EXPECT_EQ(outcome.Summary(), "complete items=2 files=1 folders=0 bytes=1 lines=1");
+        const Outcome outcome = Scan(tree.Root(), [&](std::string_view, int ordinal) {
+            if (ordinal == 1) {
+                for (const char* name : {"a", "b", "c"}) {
+                    ASSERT_EQ(remove(tree.Path(name).c_str()), 0) << name;
+                }
+            }
+        });
+        EXPECT_EQ(outcome.Summary(), directories
+                                         ? "error=File not found items=2 files=0 folders=1 "
+                                           "bytes=0 lines=1"
+                                         : "complete items=2 files=1 folders=0 bytes=1 lines=1");
+    }
 }
 
-TEST_F(ScanTest, DirectoryReplacedByASymbolicLinkIsNotEntered) {
-    TempTree outside;
-    outside.File("bait", 1000);
-    tree_.Directory("victim");
-    tree_.File("victim/own", 5);
-    const Outcome outcome = Scan(tree_.Root(), [&](std::string_view, int ordinal) {
-        if (ordinal == 1) {  // counted and reported, not yet entered
-            ASSERT_EQ(rename(tree_.Path("victim").c_str(), outside.Path("moved").c_str()), 0);
-            tree_.Symlink(outside.Root(), "victim");
-        }
-    });
-    EXPECT_EQ(outcome.Summary(),
-              "error=Invalid filename items=2 files=0 folders=1 bytes=0 lines=1");
+TEST_F(ScanTest, DirectoryReplacedByASymbolicLinkIsNotFollowed) {
+    // Replaced before the walk opens it, it is counted as the link it has become; replaced once
+    // opened (at its progress line), the directory opened is the one walked, wherever it went.
+    // Either way the link's target is never reached.
+    for (const bool onceOpened : {false, true}) {
+        TempTree tree;
+        TempTree outside;
+        outside.File("bait", 1000);
+        tree.Directory("victim");
+        tree.File("victim/own", 5);
+        const auto swap = [&] {
+            ASSERT_EQ(rename(tree.Path("victim").c_str(), outside.Path("moved").c_str()), 0);
+            tree.Symlink(outside.Root(), "victim");
+        };
+        BeforeOpening ops("victim", onceOpened ? std::function<void()>() : swap);
+        const Outcome outcome = Scan(
+            tree.Root(),
+            [&](std::string_view, int ordinal) {
+                if (onceOpened && ordinal == 1) {
+                    swap();
+                }
+            },
+            ops);
+        EXPECT_EQ(outcome.Summary(), onceOpened
+                                         ? "complete items=3 files=1 folders=1 bytes=5 lines=2"
+                                         : "complete items=2 files=1 folders=0 bytes=" +
+                                               std::to_string(outside.Root().size()) + " lines=1")
+            << (onceOpened ? "once opened" : "before the open");
+    }
 }
 
 TEST_F(ScanTest, ReturnsToTheParentItLeftEvenWhenThatParentWasRenamed) {
@@ -266,9 +323,9 @@ TEST_F(ScanTest, BindMountLoopingBackIsCountedButNotEntered) {
 }
 
 TEST_F(ScanTest, DirectorySwappedForALoopAfterItsListingIsJudgedByTheOneEntered) {
-    // Counted and reported as a plain directory; then, before the walk enters it, the root is
-    // bind-mounted over it. What would be entered is the root again: a loop, counted but not
-    // entered, however the directory looked when it was listed.
+    // Listed as a plain directory; then, before the walk opens it, the root is bind-mounted over
+    // it. What is opened is the root again: a loop, counted but not entered, however the
+    // directory looked when it was listed.
     tree_.Directory("victim");
     tree_.File("victim/inside", 4);
     const std::string summary = RunInChild([&] {
@@ -276,14 +333,13 @@ TEST_F(ScanTest, DirectorySwappedForALoopAfterItsListingIsJudgedByTheOneEntered)
             return failed;
         }
         std::string mounted;
-        const Outcome outcome = Scan(tree_.Root(), [&](std::string_view, int ordinal) {
-            if (ordinal == 1) {
-                mounted = mount(tree_.Root().c_str(), tree_.Path("victim").c_str(), nullptr,
-                                MS_BIND, nullptr) == 0
-                              ? "mounted"
-                              : testing::Skip(std::string("bind mount: ") + std::strerror(errno));
-            }
+        BeforeOpening ops("victim", [&] {
+            mounted = mount(tree_.Root().c_str(), tree_.Path("victim").c_str(), nullptr, MS_BIND,
+                            nullptr) == 0
+                          ? "mounted"
+                          : testing::Skip(std::string("bind mount: ") + std::strerror(errno));
         });
+        const Outcome outcome = Scan(tree_.Root(), nullptr, ops);
         return mounted.rfind("SKIP: ", 0) == 0 ? mounted : mounted + " " + outcome.Summary();
     });
     ExpectOrSkip(summary, "mounted complete items=2 files=0 folders=1 bytes=0 lines=1");
@@ -349,6 +405,47 @@ TEST_F(ScanTest, FailedSystemCallsEndTheScanWithTheirErrorAndLeakNothing) {
         EXPECT_EQ(Scan(tree_.Root(), nullptr, ops).error, c.message);
         EXPECT_EQ(OpenDescriptors(), before) << c.message;
     }
+}
+
+TEST_F(ScanTest, ListedDirectoryThatCannotBeOpenedIsCountedThenStopsTheScanWhenEntered) {
+    using Operation = FaultInjectingOps::Operation;
+    tree_.Directory("d");
+    tree_.File("d/x", 1);
+    // Open 1 is the root's own; open 2 is the one of "d", and every later one fails as well.
+    for (const int error : {ENOMEM, EMFILE}) {
+        FaultInjectingOps ops(Operation::OpenAt, 2, error);
+        const int before = OpenDescriptors();
+        const std::string message = error == ENOMEM ? "I/O error 12" : "Too many open files";
+        EXPECT_EQ(Scan(tree_.Root(), nullptr, ops).Summary(),
+                  "error=" + message + " items=2 files=0 folders=1 bytes=0 lines=1");
+        EXPECT_EQ(OpenDescriptors(), before) << message;
+    }
+}
+
+TEST_F(ScanTest, DirectoryReportedButNotEnteredHoldsNoDescriptorPastTheNextCall) {
+    tree_.Directory("d");
+    const std::string summary = RunInChild([&] {
+        std::string result;
+        for (const bool thenNext : {true, false}) {
+            LinuxDirectoryTree tree(SystemDirectoryOps());
+            tree.EnterRoot(tree_.Root());
+            const int listing = OpenDescriptors();
+            tree.ListCurrent();
+            DirectoryEntry entry;
+            result += tree.Next(entry) && entry.isDirectory ? "d" : "-";
+            result += std::to_string(OpenDescriptors() - listing);
+            if (thenNext) {
+                result += tree.Next(entry) ? "more" : "";
+                result += std::to_string(OpenDescriptors() - listing);
+            }
+            tree.Leave();
+            result += std::to_string(OpenDescriptors() - listing) + " ";
+        }
+        return result;
+    });
+    // The listing's own, and the directory's, held for the Enter that may follow until the next
+    // Next or Leave.
+    EXPECT_EQ(summary, "d210 d20 ");
 }
 
 }  // namespace
