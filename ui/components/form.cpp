@@ -27,10 +27,10 @@ Qt::WindowFlags FlagsFor(const TFormDesign& design) {
 
 TForm::TForm(const TFormDesign& design)
     : QWidget(nullptr, FlagsFor(design)), scale_(DesignScale::OfPrimaryScreen()) {
-    SetCaption(design.Caption);
+    SetCaption(ToQString(design.Caption));
     setFont(scale_.Scale(design.Font));
     QPalette colours = palette();
-    colours.setColor(QPalette::WindowText, design.Font.Color);
+    colours.setColor(QPalette::WindowText, ToQColor(design.Font.Color));
     setPalette(colours);
     move(design.Left, design.Top);
     const QSize client(scale_.Scale(design.ClientWidth), scale_.Scale(design.ClientHeight));

@@ -1,4 +1,4 @@
-#include "resize_rule.h"
+#include "design/resize_rule.h"
 
 #include <gtest/gtest.h>
 
