@@ -1,15 +1,12 @@
 // korvala-scan: scans a directory tree and prints the four result lines.
 
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <exception>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/command_line.h"
+#include "cli/output_stream.h"
 #include "cli/progress_printer.h"
 #include "core/current_directory.h"
 #include "core/errors.h"
@@ -18,36 +15,33 @@
 #include "core/scan_totals.h"
 #include "core/separators.h"
 
+#ifdef _WIN32
+#include "core/platform/windows/utf8.h"
+#endif
+
 namespace {
+
+using korvala::cli::OutputStream;
 
 constexpr const char* kVersion = "1.1";
 
-// The walk keeps a descriptor for every level it can and comes back to the others the slow way;
-// the soft limit is often far below what the hard limit allows, so take what is allowed.
-void RaiseOpenFileLimit() {
-    struct rlimit limit {};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
-    }
-}
-
-void WriteAll(std::FILE* stream, const std::string& text) {
-    if (std::fwrite(text.data(), 1, text.size(), stream) != text.size()) {
-        throw korvala::EInOutError(errno);
+void WriteAll(OutputStream& stream, const std::string& text) {
+    if (!stream.Write(text)) {
+        throw korvala::EInOutError(stream.Error());
     }
 }
 
 // Scans as the Scan button does and prints the results; the root is named as the system reports
 // it after entering it, so "." becomes the full path.
-void Scan(const korvala::cli::CommandLine& commandLine, const korvala::Separators& separators) {
+void Scan(const korvala::cli::CommandLine& commandLine, const korvala::Separators& separators,
+          OutputStream& output, OutputStream& errors) {
     korvala::ChangeDirectory(commandLine.directory);
     const std::string root = korvala::CurrentDirectory();
 
     std::optional<korvala::cli::ProgressPrinter> printer;
     korvala::ProgressSink progress = [](std::string_view) {};
     if (commandLine.progress) {
-        printer.emplace(STDERR_FILENO);
+        printer.emplace(errors);
         progress = [&printer](std::string_view line) { printer->Show(line); };
     }
     korvala::RunScan(root, progress, separators);
@@ -56,41 +50,58 @@ void Scan(const korvala::cli::CommandLine& commandLine, const korvala::Separator
     }
 
     const auto& totals = korvala::ScanTotals;
-    std::string output;
+    std::string text;
     for (const std::string& line : korvala::ResultLines(totals.FolderCount, totals.FileCount,
                                                         totals.FileBytes, root, separators)) {
-        output += line;
-        output += '\n';
+        text += line;
+        text += '\n';
     }
-    WriteAll(stdout, output);
-    if (std::fflush(stdout) != 0) {
-        throw korvala::EInOutError(errno);
+    WriteAll(output, text);
+}
+
+// The program, with its arguments as UTF-8 on Windows and as the system's bytes elsewhere.
+int Run(int argc, const char* const* argv) {
+    using korvala::cli::kUsage;
+    OutputStream output(OutputStream::Stream::StandardOutput);
+    OutputStream errors(OutputStream::Stream::StandardError);
+    try {
+        const korvala::cli::CommandLine commandLine = korvala::cli::ParseCommandLine(argc, argv);
+        if (commandLine.help) {
+            return output.Write(kUsage) ? 0 : 1;
+        }
+        if (commandLine.version) {
+            return output.Write(std::string("korvala-scan ") + kVersion + "\n") ? 0 : 1;
+        }
+        Scan(commandLine, korvala::ReadLocaleSeparators(), output, errors);
+        return 0;
+    } catch (const korvala::cli::UsageError& error) {
+        errors.Write(std::string("korvala-scan: ") + error.what() + "\n" + kUsage);
+        return 2;
+    } catch (const std::exception& error) {
+        const std::string message = korvala::MessageWithFullStop(korvala::ErrorMessageOf(error));
+        errors.Write("korvala-scan: " + message + "\n");
+        return 1;
     }
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    using korvala::cli::kUsage;
-    try {
-        const korvala::cli::CommandLine commandLine = korvala::cli::ParseCommandLine(argc, argv);
-        if (commandLine.help) {
-            WriteAll(stdout, kUsage);
-            return std::fflush(stdout) == 0 ? 0 : 1;
-        }
-        if (commandLine.version) {
-            WriteAll(stdout, std::string("korvala-scan ") + kVersion + "\n");
-            return std::fflush(stdout) == 0 ? 0 : 1;
-        }
-        RaiseOpenFileLimit();
-        Scan(commandLine, korvala::ReadLocaleSeparators());
-        return 0;
-    } catch (const korvala::cli::UsageError& error) {
-        std::fprintf(stderr, "korvala-scan: %s\n%s", error.what(), kUsage);
-        return 2;
-    } catch (const std::exception& error) {
-        const std::string message = korvala::MessageWithFullStop(korvala::ErrorMessageOf(error));
-        std::fprintf(stderr, "korvala-scan: %s\n", message.c_str());
-        return 1;
+#ifdef _WIN32
+// The wide entry point, so that arguments outside the ANSI code page arrive whole.
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::string> arguments;
+    std::vector<const char*> pointers;
+    for (int i = 0; i < argc; ++i) {
+        arguments.push_back(korvala::Utf8FromWide(argv[i]));
     }
+    for (const std::string& argument : arguments) {
+        pointers.push_back(argument.c_str());
+    }
+    pointers.push_back(nullptr);
+    return Run(argc, pointers.data());
 }
+#else
+int main(int argc, char** argv) {
+    return Run(argc, argv);
+}
+#endif

@@ -1,46 +1,28 @@
 #include "progress_printer.h"
 
-#include <sys/ioctl.h>
-#include <time.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 namespace korvala::cli {
 
 namespace {
 
 constexpr std::int64_t kRedrawIntervalNs = 50'000'000;
 constexpr std::size_t kPendingLimit = std::size_t{64} << 10;
-constexpr std::string_view kClearToEnd = "\x1b[K";
-
-std::int64_t MonotonicNs() {
-    // The coarse clock is read without a system call; its few milliseconds of grain are plenty.
-    struct timespec now {};
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
 
 bool IsContinuationByte(char byte) {
     return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
 }
 
-std::size_t TerminalColumns(int fd) {
-    struct winsize size {};
-    if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
-        return size.ws_col;
+std::size_t Characters(std::string_view text) {
+    std::size_t characters = 0;
+    for (const char byte : text) {
+        characters += IsContinuationByte(byte) ? 0 : 1;
     }
-    return 80;
+    return characters;
 }
 
 }  // namespace
 
 std::string FitToWidth(std::string_view line, std::size_t columns) {
-    std::size_t characters = 0;
-    for (const char byte : line) {
-        characters += IsContinuationByte(byte) ? 0 : 1;
-    }
-    if (characters <= columns || columns < 2) {
+    if (Characters(line) <= columns || columns < 2) {
         return std::string(line);
     }
     // Keep the last columns - 1 characters, walking back from the end.
@@ -54,7 +36,8 @@ std::string FitToWidth(std::string_view line, std::size_t columns) {
     return "\u2026" + std::string(line.substr(start));
 }
 
-ProgressPrinter::ProgressPrinter(int fd) : fd_(fd), terminal_(isatty(fd) == 1) {}
+ProgressPrinter::ProgressPrinter(OutputStream& stream)
+    : stream_(stream), terminal_(stream.IsTerminal()) {}
 
 ProgressPrinter::~ProgressPrinter() {
     Finish();
@@ -74,7 +57,7 @@ void ProgressPrinter::Show(std::string_view line) {
     if (now - lastDrawNs_ >= kRedrawIntervalNs) {
         lastDrawNs_ = now;
         // One column is left free so the cursor never wraps onto a new row.
-        Redraw(FitToWidth(lastLine_, TerminalColumns(fd_) - 1));
+        Redraw(FitToWidth(lastLine_, stream_.Columns() - 1));
     }
 }
 
@@ -93,26 +76,14 @@ void ProgressPrinter::Finish() {
 void ProgressPrinter::Redraw(std::string_view line) {
     pending_ += '\r';
     pending_ += line;
-    pending_ += kClearToEnd;
+    AppendClearToEnd(pending_, Characters(line), stream_.Columns());
     Flush();
 }
 
 void ProgressPrinter::Flush() {
-    Write(pending_);
+    // Progress is a courtesy: a closed or full standard error must not stop a scan.
+    stream_.Write(pending_);
     pending_.clear();
-}
-
-void ProgressPrinter::Write(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return;  // progress is a courtesy: a closed or full standard error must not stop a scan
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
 }
 
 }  // namespace korvala::cli

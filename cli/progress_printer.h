@@ -4,14 +4,16 @@
 #include <string>
 #include <string_view>
 
+#include "output_stream.h"
+
 namespace korvala::cli {
 
-// Shows progress lines on a descriptor (standard error). On a terminal, one status line is
+// Shows progress lines on a stream (standard error). On a terminal, one status line is
 // rewritten in place at most every 50 ms and the last line is left standing when the printer is
 // done; anywhere else every line is written whole, one per line, through a buffer.
 class ProgressPrinter {
 public:
-    explicit ProgressPrinter(int fd);
+    explicit ProgressPrinter(OutputStream& stream);
     ProgressPrinter(const ProgressPrinter&) = delete;
     ProgressPrinter& operator=(const ProgressPrinter&) = delete;
     // Finishes, so an error passing through still leaves the last line in place.
@@ -23,10 +25,9 @@ public:
 
 private:
     void Redraw(std::string_view line);
-    void Write(std::string_view bytes);
     void Flush();
 
-    int fd_;
+    OutputStream& stream_;
     bool terminal_;
     bool finished_ = false;
     std::string pending_;   // not a terminal: lines not yet written

@@ -1,27 +1,25 @@
 #include "errors.h"
 
-#include <cerrno>
 #include <new>
+
+#include "platform/error_condition.h"
 
 namespace korvala {
 
 std::string InOutErrorMessage(int errorCode) {
-    switch (errorCode) {
-        case ENOENT:
+    switch (ConditionOf(errorCode)) {
+        case ErrorCondition::FileNotFound:
             return "File not found";
-        case ENOTDIR:
-        case ENAMETOOLONG:
-        case ELOOP:
+        case ErrorCondition::PathNotFound:
             return "Invalid filename";
-        case EMFILE:
-        case ENFILE:
+        case ErrorCondition::TooManyOpenFiles:
             return "Too many open files";
-        case EACCES:
-        case EPERM:
+        case ErrorCondition::AccessDenied:
             return "File access denied";
-        default:
-            return "I/O error " + std::to_string(errorCode);
+        case ErrorCondition::Other:
+            break;
     }
+    return "I/O error " + std::to_string(errorCode);
 }
 
 EInOutError::EInOutError(int errorCode)

@@ -12,7 +12,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A file-system operation failed. Carries the errno it failed with; the message follows from it.
+// A file-system operation failed. Carries the system's error number (errno, or GetLastError() on
+// Windows); the message follows from it.
 class EInOutError : public Exception {
 public:
     explicit EInOutError(int errorCode);
@@ -29,8 +30,8 @@ public:
     EIntOverflow();
 };
 
-// The message of an I/O error with the given errno: "File not found", "Invalid filename",
-// "Too many open files", "File access denied", or "I/O error N".
+// The message of an I/O error with the given system error number, by its condition: "File not
+// found", "Invalid filename", "Too many open files", "File access denied", or "I/O error N".
 std::string InOutErrorMessage(int errorCode);
 
 // The message to show for any error that reaches a program's error report: the system's own for

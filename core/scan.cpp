@@ -1,33 +1,30 @@
 #include "scan.h"
 
-#include "errors.h"
-#include "platform/directory_ops.h"
+#include "platform/directory_tree.h"
 #include "scan_totals.h"
 #include "tree_walker.h"
 
 namespace korvala {
 
 void RunScan(const std::string& root, const ProgressSink& progress, const Separators& separators,
-             DirectoryOps& ops) {
+             DirectoryTree& tree) {
     ScanTotals = ScanStatistics{};
     ScanTotals.ItemCount = 1;
-    if (const int result = ops.ChangeDirectory(root.c_str()); result < 0) {
-        throw EInOutError(-result);
-    }
-    MakeTree(root, progress, separators, ops);
+    tree.EnterRoot(root);
+    MakeTree(root, progress, separators, tree);
 }
 
 void MakeTree(std::string_view root, const ProgressSink& progress, const Separators& separators,
-              DirectoryOps& ops) {
-    TreeWalker(root, progress, separators, ScanTotals, ops).Walk();
+              DirectoryTree& tree) {
+    TreeWalker(root, progress, separators, ScanTotals, tree).Walk();
 }
 
 void RunScan(const std::string& root, const ProgressSink& progress, const Separators& separators) {
-    RunScan(root, progress, separators, SystemDirectoryOps());
+    RunScan(root, progress, separators, *SystemDirectoryTree());
 }
 
 void MakeTree(std::string_view root, const ProgressSink& progress, const Separators& separators) {
-    MakeTree(root, progress, separators, SystemDirectoryOps());
+    MakeTree(root, progress, separators, *SystemDirectoryTree());
 }
 
 }  // namespace korvala

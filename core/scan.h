@@ -11,7 +11,7 @@ namespace korvala {
 // Receives each progress line as the walk makes it. The view is valid only during the call.
 using ProgressSink = std::function<void(std::string_view line)>;
 
-class DirectoryOps;
+class DirectoryTree;
 
 // Scans the tree below `root`, a full path as the system reports it (CurrentDirectory() after
 // entering it). Resets ScanTotals, changes the current directory to root and walks it with
@@ -31,10 +31,10 @@ void RunScan(const std::string& root, const ProgressSink& progress, const Separa
 // when it returns normally.
 void MakeTree(std::string_view root, const ProgressSink& progress, const Separators& separators);
 
-// The same two, with the system calls made through `ops`: the seam for injecting failures.
+// The same two on a directory tree of the caller's: the seam for injecting failures.
 void RunScan(const std::string& root, const ProgressSink& progress, const Separators& separators,
-             DirectoryOps& ops);
+             DirectoryTree& tree);
 void MakeTree(std::string_view root, const ProgressSink& progress, const Separators& separators,
-              DirectoryOps& ops);
+              DirectoryTree& tree);
 
 }  // namespace korvala

@@ -1,233 +1,43 @@
 #include "tree_walker.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/resource.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <cstddef>
 
 #include "checked_math.h"
-#include "errors.h"
-#include "pseudo_file_systems.h"
 
 namespace korvala {
 
-namespace {
-
-// How many levels nearest the current one keep their descriptor: what the soft limit of open
-// files allows, less a margin for the rest of the program. Beyond that a level gives its descriptor
-// up and is re-entered through "..", which costs four calls more on the way back.
-std::size_t DescriptorBudget() {
-    constexpr rlim_t kMargin = 64;
-    constexpr rlim_t kLeast = 16;
-    constexpr rlim_t kMost = rlim_t{1} << 20;
-    struct rlimit limit {};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
-        return kMost;
-    }
-    const rlim_t budget = limit.rlim_cur > kMargin ? limit.rlim_cur - kMargin : 0;
-    return static_cast<std::size_t>(std::clamp(budget, kLeast, kMost));
-}
-constexpr std::size_t kListingBufferSize = std::size_t{64} << 10;
-
-// A listed directory is opened without following a link that may have replaced it since.
-constexpr int kListFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-// Enough to enter a directory that may be searched but not read.
-constexpr int kEnterFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-[[noreturn]] void ThrowInOut(long negativeErrno) {
-    throw EInOutError(static_cast<int>(-negativeErrno));
-}
-
-}  // namespace
-
 TreeWalker::TreeWalker(std::string_view root, const ProgressSink& progress,
-                       const Separators& separators, ScanStatistics& totals, DirectoryOps& ops)
-    : progressLine_(root, separators),
-      progress_(progress),
-      totals_(totals),
-      ops_(ops),
-      descriptorBudget_(DescriptorBudget()) {}
+                       const Separators& separators, ScanStatistics& totals, DirectoryTree& tree)
+    : progressLine_(root, separators), progress_(progress), totals_(totals), tree_(tree) {}
 
 void TreeWalker::Walk() {
-    const int fd = ops_.OpenAt(AT_FDCWD, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd == -EACCES) {
-        return;  // a directory that cannot be read counts as empty
-    }
-    if (fd < 0) {
-        ThrowInOut(fd);
-    }
-    UniqueFd start(fd);
-    PushLevel(std::move(start), IdentityOf(fd), true);
-
-    while (!levels_.empty()) {
-        Level& top = levels_.back();
-        if (top.next == top.end) {
-            Leave();
-            continue;
+    tree_.ListCurrent();
+    std::size_t depth = 1;
+    DirectoryEntry entry;
+    while (depth > 0) {
+        if (!tree_.Next(entry)) {
+            tree_.Leave();
+            --depth;
+        } else if (Count(entry) && tree_.Enter(entry)) {
+            ++depth;
         }
-        const char* name = names_.data() + top.next;
-        top.next += std::strlen(name) + 1;
-        Visit(name);
     }
 }
 
-void TreeWalker::Visit(const char* name) {
-    struct stat status {};
-    const int result = ops_.StatAt(AT_FDCWD, name, &status);
-    if (result == -ENOENT) {
-        return;  // removed since it was listed: as if listed a moment later
-    }
-    if (result < 0) {
-        ThrowInOut(result);
-    }
-    const std::int64_t size = status.st_size;
-    CheckedAdd(totals_.TotalSize, size);
+bool TreeWalker::Count(const DirectoryEntry& entry) {
+    CheckedAdd(totals_.TotalSize, entry.size);
     if (progress_) {
         progress_(progressLine_.Build(totals_.ItemCount, totals_.TotalSize));
     }
-    const bool directory = S_ISDIR(status.st_mode);
-    if (!directory) {
-        CheckedAdd(totals_.FileBytes, size);
+    if (!entry.isDirectory) {
+        CheckedAdd(totals_.FileBytes, entry.size);
         CheckedIncrement(totals_.FileCount);
     }
     CheckedIncrement(totals_.ItemCount);
-    if (directory) {
+    if (entry.isDirectory) {
         CheckedIncrement(totals_.FolderCount);
-        Enter(name, status);
     }
-}
-
-void TreeWalker::Enter(const char* name, const struct stat& status) {
-    const Identity identity{status.st_dev, status.st_ino};
-    if (onPath_.contains(identity)) {
-        return;  // the same directory as one being walked: a bind mount loops back
-    }
-    bool readable = true;
-    int fd = OpenDirectory(name, kListFlags);
-    if (fd == -EACCES) {
-        readable = false;
-        fd = OpenDirectory(name, kEnterFlags);
-    }
-    if (fd < 0) {
-        ThrowInOut(fd);
-    }
-    UniqueFd directory(fd);
-    if (ShouldStayOutside(fd, status)) {
-        return;
-    }
-    if (const int result = ops_.ChangeDirectory(fd); result < 0) {
-        ThrowInOut(result);
-    }
-    // `name` points into names_, which the listing below may move: it is not used from here on.
-    PushLevel(std::move(directory), identity, readable);
-}
-
-bool TreeWalker::ShouldStayOutside(int fd, const struct stat& status) {
-    // Only a mount point can start another file system; the device number tells one for free.
-    if (status.st_dev == levels_.back().identity.device) {
-        return false;
-    }
-    struct statfs fileSystem {};
-    if (const int result = ops_.StatFileSystem(fd, &fileSystem); result < 0) {
-        ThrowInOut(result);
-    }
-    return IsPseudoFileSystem(static_cast<long>(fileSystem.f_type));
-}
-
-void TreeWalker::PushLevel(UniqueFd fd, Identity identity, bool readable) {
-    const std::size_t begin = names_.size();
-    if (readable) {
-        ReadListing(fd.Get());
-    }
-    levels_.push_back(Level{std::move(fd), identity, begin, names_.size()});
-    onPath_.insert(identity);
-    if (levels_.size() - firstHeld_ > descriptorBudget_) {
-        GiveUpOldestDescriptor();
-    }
-}
-
-void TreeWalker::ReadListing(int fd) {
-    if (listingBuffer_.empty()) {
-        listingBuffer_.resize(kListingBufferSize);
-    }
-    for (;;) {
-        const long bytes = ops_.ReadEntries(fd, listingBuffer_.data(), listingBuffer_.size());
-        if (bytes == 0) {
-            return;
-        }
-        if (bytes < 0) {
-            ThrowInOut(bytes);  // a listing cut short must not pass for a complete one
-        }
-        for (long offset = 0; offset < bytes;) {
-            const auto* entry =
-                reinterpret_cast<const struct dirent64*>(listingBuffer_.data() + offset);
-            offset += entry->d_reclen;
-            // ".", ".." and every other name that begins with a full stop are never counted.
-            if (entry->d_name[0] != '.') {
-                names_.insert(names_.end(), entry->d_name,
-                              entry->d_name + std::strlen(entry->d_name) + 1);
-            }
-        }
-    }
-}
-
-void TreeWalker::Leave() {
-    onPath_.erase(levels_.back().identity);
-    levels_.pop_back();
-    if (levels_.empty()) {
-        return;  // the walk's first level: the current directory never changed from it
-    }
-    names_.resize(levels_.back().end);
-
-    const std::size_t parentIndex = levels_.size() - 1;
-    Level& parent = levels_.back();
-    if (parentIndex < firstHeld_) {
-        // Its descriptor was given up: go up through ".." and make sure it is the directory left,
-        // not whatever stands at that place now.
-        const int fd = OpenDirectory("..", O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) {
-            ThrowInOut(fd);
-        }
-        UniqueFd up(fd);
-        if (IdentityOf(fd) != parent.identity) {
-            throw EInOutError(ENOENT);
-        }
-        parent.fd = std::move(up);
-        firstHeld_ = parentIndex;
-    }
-    if (const int result = ops_.ChangeDirectory(parent.fd.Get()); result < 0) {
-        ThrowInOut(result);
-    }
-}
-
-TreeWalker::Identity TreeWalker::IdentityOf(int fd) {
-    struct stat status {};
-    if (const int result = ops_.Stat(fd, &status); result < 0) {
-        ThrowInOut(result);
-    }
-    return Identity{status.st_dev, status.st_ino};
-}
-
-int TreeWalker::OpenDirectory(const char* name, int flags) {
-    for (;;) {
-        const int fd = ops_.OpenAt(AT_FDCWD, name, flags);
-        if ((fd == -EMFILE || fd == -ENFILE) && GiveUpOldestDescriptor()) {
-            continue;
-        }
-        return fd;
-    }
-}
-
-bool TreeWalker::GiveUpOldestDescriptor() {
-    if (firstHeld_ >= levels_.size()) {
-        return false;
-    }
-    levels_[firstHeld_].fd.Reset();
-    ++firstHeld_;
-    return true;
+    return entry.isDirectory;
 }
 
 }  // namespace korvala

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/platform/directory_ops.h"
+#include "core/platform/linux/directory_ops.h"
 
 namespace korvala::testing {
 

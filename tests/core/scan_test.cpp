@@ -23,6 +23,7 @@
 
 #include "core/current_directory.h"
 #include "core/errors.h"
+#include "core/platform/linux/directory_tree.h"
 #include "core/scan_texts.h"
 #include "core/scan_totals.h"
 #include "tests/core/fault_injecting_ops.h"
@@ -61,6 +62,7 @@ struct Outcome {
 
 Outcome Scan(const std::string& root, const LineHook& hook = nullptr,
              DirectoryOps& ops = SystemDirectoryOps()) {
+    LinuxDirectoryTree tree(ops);
     Outcome outcome;
     const ProgressSink sink = [&](std::string_view line) {
         outcome.lines.emplace_back(line);
@@ -69,7 +71,7 @@ Outcome Scan(const std::string& root, const LineHook& hook = nullptr,
         }
     };
     try {
-        RunScan(root, sink, kSeparators, ops);
+        RunScan(root, sink, kSeparators, tree);
     } catch (const EInOutError& error) {
         outcome.error = error.what();
         outcome.errorCode = error.ErrorCode();

@@ -3,16 +3,14 @@
 #include <QtTest/QTest>
 #include <fstream>
 
-#include "components/mounted_file_systems.h"
 #include "core/current_directory.h"
+#include "core/platform/linux/mounted_file_systems.h"
 #include "tests/support/temp_tree.h"
 #include "ui_test_environment.h"
 
 namespace korvala {
 namespace {
 
-using components::MountedFileSystem;
-using components::MountedFileSystems;
 using components::TDirectoryListBox;
 using components::TDriveComboBox;
 using testing::ProgramWindows;
@@ -27,10 +25,10 @@ TEST(Drives, TheSystemsListHoldsTheListsDirectoryAndNoPseudoFileSystem) {
     const std::string drive = drives.Drive();
     ASSERT_FALSE(drive.empty());
     EXPECT_EQ(tree.Root().compare(0, drive.size(), drive), 0) << drive;
-    for (const MountedFileSystem& mounted : MountedFileSystems()) {
-        EXPECT_NE(mounted.MountPoint, "/proc");
-        EXPECT_NE(mounted.MountPoint.rfind("/proc/", 0), 0u) << mounted.MountPoint;
-        EXPECT_NE(mounted.MountPoint.rfind("/sys", 0), 0u) << mounted.MountPoint;
+    for (const Volume& mounted : BrowsableVolumes()) {
+        EXPECT_NE(mounted.Root, "/proc");
+        EXPECT_NE(mounted.Root.rfind("/proc/", 0), 0u) << mounted.Root;
+        EXPECT_NE(mounted.Root.rfind("/sys", 0), 0u) << mounted.Root;
     }
 }
 
@@ -44,7 +42,7 @@ TEST(Drives, ChoosingOneGoesToTheDirectoryLastHeldOnItElseItsMountPoint) {
     TDriveComboBox& drives = *Form1->DriveComboBox1;
     TDirectoryListBox& list = *Form1->DirectoryListBox1;
     drives.ListDrives = [&] {
-        return std::vector<MountedFileSystem>{{first.Root(), ""}, {second.Root(), "HOLIDAYS"}};
+        return std::vector<Volume>{{first.Root(), ""}, {second.Root(), "HOLIDAYS"}};
     };
     drives.Refresh();
     ASSERT_EQ(drives.count(), 2);
@@ -76,7 +74,7 @@ TEST(Drives, ARememberedDirectoryThatHasGoneIsForgotten) {
     TDriveComboBox& drives = *Form1->DriveComboBox1;
     TDirectoryListBox& list = *Form1->DirectoryListBox1;
     drives.ListDrives = [&] {
-        return std::vector<MountedFileSystem>{{first.Root(), ""}, {second.Root(), ""}};
+        return std::vector<Volume>{{first.Root(), ""}, {second.Root(), ""}};
     };
     drives.Refresh();
     QTest::keyClick(&drives, Qt::Key_Down);
@@ -131,13 +129,13 @@ TEST(MountedFileSystems, ReadsTheMountTableLeavingOutPseudoFileSystemsAndWhatLie
               "44 41 8:18 / " +
               tree.Path("usb") + " rw - vfat " + tree.Path("sdb1") + " rw\n");
 
-    const std::vector<MountedFileSystem> drives =
+    const std::vector<Volume> drives =
         MountedFileSystems(tree.Path("mountinfo"), tree.Path("labels"));
 
     // Not /proc nor what is mounted in it; not a file; not a path that does not exist; the usb
     // mount point once, though mounted twice.
-    EXPECT_EQ(drives, (std::vector<MountedFileSystem>{
-                          {"/", ""}, {dataDisk, ""}, {tree.Path("usb"), "MY STICK"}}));
+    EXPECT_EQ(drives,
+              (std::vector<Volume>{{"/", ""}, {dataDisk, ""}, {tree.Path("usb"), "MY STICK"}}));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "core/current_directory.h"
-#include "directory_entries.h"
+#include "core/platform/volumes.h"
 #include "form.h"
 
 namespace korvala::components {

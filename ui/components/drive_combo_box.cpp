@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QScopeGuard>
 
+#include "core/platform/linux/mounted_file_systems.h"
 #include "directory_list_box.h"
 
 namespace korvala::components {
@@ -13,8 +14,8 @@ bool Holds(const std::string& mountPoint, const std::string& directory) {
     return directory == mountPoint || IsBelow(directory, mountPoint);
 }
 
-QString DriveText(const MountedFileSystem& drive) {
-    const QString mountPoint = QFile::decodeName(QByteArray::fromStdString(drive.MountPoint));
+QString DriveText(const Volume& drive) {
+    const QString mountPoint = QFile::decodeName(QByteArray::fromStdString(drive.Root));
     if (drive.Label.empty()) {
         return mountPoint;
     }
@@ -40,8 +41,8 @@ void TDriveComboBox::SetDirList(TDirectoryListBox* dirList) {
 
 void TDriveComboBox::Refresh() {
     clear();
-    for (const MountedFileSystem& drive : ListDrives()) {
-        addItem(DriveText(drive), QByteArray::fromStdString(drive.MountPoint));
+    for (const Volume& drive : ListDrives()) {
+        addItem(DriveText(drive), QByteArray::fromStdString(drive.Root));
     }
     if (dirList_ != nullptr) {
         FollowDirList();

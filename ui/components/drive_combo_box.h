@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "control.h"
-#include "mounted_file_systems.h"
+#include "core/platform/volumes.h"
 
 namespace korvala::components {
 
@@ -21,10 +21,8 @@ class TDriveComboBox : public QComboBox, public TControl {
 public:
     TDriveComboBox(QWidget* parent, const TControlDesign& design);
 
-    // Where the drives come from; the system's mount table unless replaced.
-    std::function<std::vector<MountedFileSystem>()> ListDrives = [] {
-        return MountedFileSystems();
-    };
+    // Where the drives come from; the system's volumes unless replaced.
+    std::function<std::vector<Volume>()> ListDrives = [] { return BrowsableVolumes(); };
 
     // The list this selector steers and follows.
     void SetDirList(TDirectoryListBox* dirList);

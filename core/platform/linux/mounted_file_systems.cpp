@@ -12,10 +12,10 @@
 #include <map>
 #include <sstream>
 
-#include "core/pseudo_file_systems.h"
 #include "directory_entries.h"
+#include "pseudo_file_systems.h"
 
-namespace korvala::components {
+namespace korvala {
 
 namespace {
 
@@ -103,8 +103,8 @@ std::string UnescapeLabel(const std::string& name) {
     return text;
 }
 
-std::vector<MountedFileSystem> MountedFileSystems(const std::string& mountTable,
-                                                  const std::string& labelDirectory) {
+std::vector<Volume> MountedFileSystems(const std::string& mountTable,
+                                       const std::string& labelDirectory) {
     // Later rows mount over earlier ones at the same place.
     std::map<std::string, std::string> sourceByMountPoint;
     std::ifstream table(mountTable);
@@ -117,7 +117,7 @@ std::vector<MountedFileSystem> MountedFileSystems(const std::string& mountTable,
     }
 
     std::vector<std::string> pseudo;
-    std::vector<MountedFileSystem> browsable;
+    std::vector<Volume> browsable;
     const std::map<std::string, std::string> labels = LabelsByDevice(labelDirectory);
     for (const auto& [mountPoint, source] : sourceByMountPoint) {
         struct statfs fileSystem {};
@@ -141,4 +141,8 @@ std::vector<MountedFileSystem> MountedFileSystems(const std::string& mountTable,
     return browsable;
 }
 
-}  // namespace korvala::components
+std::vector<Volume> BrowsableVolumes() {
+    return MountedFileSystems();
+}
+
+}  // namespace korvala

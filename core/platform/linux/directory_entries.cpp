@@ -4,7 +4,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-namespace korvala::components {
+#include "core/counted_names.h"
+#include "core/platform/volumes.h"
+
+namespace korvala {
 
 namespace {
 
@@ -43,7 +46,7 @@ std::vector<std::string> NamesWhere(const std::string& directory, Keep keep) {
         return names;
     }
     while (const dirent* entry = ::readdir(stream.Get())) {
-        if (entry->d_name[0] != '.' && keep(stream.Get(), *entry)) {
+        if (IsCountedName(entry->d_name) && keep(stream.Get(), *entry)) {
             names.emplace_back(entry->d_name);
         }
     }
@@ -60,4 +63,4 @@ std::vector<std::string> SubdirectoryNames(const std::string& directory) {
     return NamesWhere(directory, IsDirectory);
 }
 
-}  // namespace korvala::components
+}  // namespace korvala

@@ -3,22 +3,17 @@
 #include <string>
 #include <vector>
 
-namespace korvala::components {
+#include "core/platform/volumes.h"
 
-struct MountedFileSystem {
-    std::string MountPoint;  // a full path, as the system's bytes
-    std::string Label;       // empty when the file system has none
-
-    bool operator==(const MountedFileSystem&) const = default;
-};
+namespace korvala {
 
 // The mounted file systems a user can browse, by mount point in byte order: directories that the
 // user may list and enter, leaving out kernel pseudo file systems and whatever is mounted inside
 // one (/proc, /sys and what lies below them). A mount point mounted over again counts once.
 // Labels come from the links in `labelDirectory`, named after the label, to the device.
-std::vector<MountedFileSystem> MountedFileSystems(
-    const std::string& mountTable = "/proc/self/mountinfo",
-    const std::string& labelDirectory = "/dev/disk/by-label");
+// Each is a Volume whose Root is the mount point, as the system's bytes.
+std::vector<Volume> MountedFileSystems(const std::string& mountTable = "/proc/self/mountinfo",
+                                       const std::string& labelDirectory = "/dev/disk/by-label");
 
 // Whether the full path `path` names something inside the directory `directory`, not the
 // directory itself.
@@ -29,4 +24,4 @@ bool IsBelow(const std::string& path, const std::string& directory);
 std::string UnescapeMountField(const std::string& field);
 std::string UnescapeLabel(const std::string& name);
 
-}  // namespace korvala::components
+}  // namespace korvala

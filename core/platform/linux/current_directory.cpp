@@ -1,11 +1,11 @@
-#include "current_directory.h"
+#include "core/current_directory.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <vector>
 
-#include "errors.h"
+#include "core/errors.h"
 
 namespace korvala {
 

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace korvala {
+
+// What the listing tells of an entry beyond its name, kind and size: what the system's own
+// directory tree needs, when asked to enter the entry, to decide whether it may.
+struct EntryIdentity {
+#ifdef _WIN32
+    std::uint32_t attributes = 0;  // FILE_ATTRIBUTE_* bits as listed
+    std::uint32_t reparseTag = 0;  // the reparse tag as listed, for a reparse point
+#else
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+#endif
+};
+
+// One counted entry of a listing.
+struct DirectoryEntry {
+    std::string_view name;  // UTF-8 on Windows, the system's bytes elsewhere; valid until the next
+                            // call on the tree
+    bool isDirectory = false;
+    std::int64_t size = 0;  // apparent size in bytes, all 64 bits of it
+    EntryIdentity identity;
+};
+
+// The file system as the walk sees it: a current directory that moves down into a listed
+// subdirectory and back up, and, for every directory on the way down, one open listing that
+// yields its counted entries in the order the system keeps them. The walk (TreeWalker) drives it;
+// the system's own is SystemDirectoryTree(), and a test double may wrap that one.
+//
+//   tree.EnterRoot("/data");   tree.ListCurrent();
+//   while (tree.Next(e)) { if (e.isDirectory && tree.Enter(e)) { ...same one level down... } }
+//   tree.Leave();
+//
+// Every failure is thrown as EInOutError with the system's error number; whatever the tree holds
+// open is released by its destructor, so an error passing through leaks nothing.
+class DirectoryTree {
+public:
+    virtual ~DirectoryTree() = default;
+
+    // Makes the directory named by its full text the current directory.
+    virtual void EnterRoot(const std::string& root) = 0;
+    // Begins the listing of the current directory: the walk's first level. A directory that may
+    // be entered but not listed has no entries.
+    virtual void ListCurrent() = 0;
+    // The next counted entry of the innermost listing (one whose name IsCountedName accepts), in
+    // the system's order; false at its end. An entry gone between the listing and its status is
+    // left out. A listing that fails part way is an error, never a short listing.
+    virtual bool Next(DirectoryEntry& entry) = 0;
+    // Enters the directory that Next has just reported and begins its listing: true. False when
+    // it must be counted but not entered: a loop back to a directory being walked, a pseudo file
+    // system, a junction or directory link. Throws when the directory cannot be entered.
+    virtual bool Enter(const DirectoryEntry& entry) = 0;
+    // Ends the innermost listing and, unless it was the first level, changes to the parent
+    // directory: after the last Leave the current directory is the root again.
+    virtual void Leave() = 0;
+};
+
+// The system's own directory tree, fresh for one walk.
+std::unique_ptr<DirectoryTree> SystemDirectoryTree();
+
+}  // namespace korvala

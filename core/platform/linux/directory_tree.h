@@ -1,0 +1,75 @@
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <unordered_set>
+#include <vector>
+
+#include "core/platform/directory_tree.h"
+#include "directory_ops.h"
+#include "unique_fd.h"
+
+namespace korvala {
+
+// The directory tree on Linux, through the system calls of `ops`.
+//
+// Each level holds the counted names its listing left to visit (all read when the level is
+// entered; their status is asked one by one as the walk reaches them) and, for as many levels
+// nearest the current one as the open-file limit allows, a descriptor to come back to. Farther
+// levels give their descriptor up and are re-entered through ".." checked against their device and
+// inode, so a tree deeper than the descriptor limit is walked all the same. Memory grows with the
+// depth and the size of the directories on the current path, never with the number of entries
+// seen so far.
+class LinuxDirectoryTree final : public DirectoryTree {
+public:
+    explicit LinuxDirectoryTree(DirectoryOps& ops);
+    LinuxDirectoryTree(const LinuxDirectoryTree&) = delete;
+    LinuxDirectoryTree& operator=(const LinuxDirectoryTree&) = delete;
+
+    void EnterRoot(const std::string& root) override;
+    void ListCurrent() override;
+    bool Next(DirectoryEntry& entry) override;
+    bool Enter(const DirectoryEntry& entry) override;
+    void Leave() override;
+
+private:
+    struct Identity {
+        dev_t device;
+        ino_t inode;
+        bool operator==(const Identity&) const = default;
+    };
+    struct IdentityHash {
+        std::size_t operator()(const Identity& identity) const noexcept {
+            return std::hash<ino_t>()(identity.inode) * 31 + std::hash<dev_t>()(identity.device);
+        }
+    };
+    struct Level {
+        UniqueFd fd;  // invalid once given up to stay under the descriptor budget
+        Identity identity;
+        std::size_t next;  // offset in names_ of the next name to visit
+        std::size_t end;   // offset in names_ just past this level's names
+    };
+
+    // Pushes a level for the directory `fd` has just been entered; reads its listing when readable.
+    void PushLevel(UniqueFd fd, Identity identity, bool readable);
+    void ReadListing(int fd);
+    int OpenDirectory(const char* name, int flags);
+    // The device and inode of the open directory `fd`.
+    Identity IdentityOf(int fd);
+    bool GiveUpOldestDescriptor();
+    bool IsOnPseudoFileSystem(int fd, const Identity& identity);
+
+    DirectoryOps& ops_;
+    const std::size_t descriptorBudget_;
+
+    std::vector<Level> levels_;
+    std::size_t firstHeld_ = 0;  // levels from here to the top hold their descriptor
+    std::unordered_set<Identity, IdentityHash> onPath_;
+    // The names still to visit on every level, NUL-terminated, the deepest level's last.
+    std::vector<char> names_;
+    std::vector<char> listingBuffer_;
+};
+
+}  // namespace korvala

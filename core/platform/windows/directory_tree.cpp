@@ -1,0 +1,115 @@
+#include "directory_tree.h"
+
+#include "core/counted_names.h"
+#include "core/errors.h"
+#include "utf8.h"
+
+namespace korvala {
+
+namespace {
+
+// The volume-label attribute: the one attribute whose entries the listing leaves out.
+constexpr DWORD kVolumeLabel = 8;
+
+[[noreturn]] void ThrowLastError() {
+    throw EInOutError(static_cast<int>(GetLastError()));
+}
+
+}  // namespace
+
+std::unique_ptr<DirectoryTree> SystemDirectoryTree() {
+    return std::make_unique<WindowsDirectoryTree>();
+}
+
+bool WindowsDirectoryTree::IsCountedButNotEntered(DWORD attributes, DWORD reparseTag) {
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        return false;
+    }
+    // A tag of 0 says nothing (Wine reports a Unix symbolic link so): it may lead back into the
+    // tree, so it is not followed. A tag that is not a name surrogate (a cloud placeholder, a
+    // deduplicated directory) is the directory itself.
+    return reparseTag == 0 || IsReparseTagNameSurrogate(reparseTag);
+}
+
+void WindowsDirectoryTree::ChangeTo(const wchar_t* path) {
+    if (!SetCurrentDirectoryW(path)) {
+        ThrowLastError();
+    }
+}
+
+void WindowsDirectoryTree::EnterRoot(const std::string& root) {
+    ChangeTo(WideFromUtf8(root).c_str());
+}
+
+void WindowsDirectoryTree::ListCurrent() {
+    Level& level = levels_.emplace_back();
+    // The basic information leaves out the short 8.3 name, and the large fetch asks for more
+    // entries per call: neither changes what is listed.
+    level.find.Reset(FindFirstFileExW(L"*.*", FindExInfoBasic, &level.data, FindExSearchNameMatch,
+                                      nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    level.pending = level.find.Valid();
+    if (!level.find.Valid()) {
+        const DWORD error = GetLastError();
+        // No entries at all (a drive's root has no "." to find), or no right to list them: a
+        // directory that counts as empty. Anything else (a device that fails) must not pass for
+        // an empty directory.
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES &&
+            error != ERROR_ACCESS_DENIED) {
+            levels_.pop_back();
+            throw EInOutError(static_cast<int>(error));
+        }
+    }
+}
+
+bool WindowsDirectoryTree::Next(DirectoryEntry& entry) {
+    Level& level = levels_.back();
+    if (!level.find.Valid()) {
+        return false;
+    }
+    for (;;) {
+        if (level.pending) {
+            level.pending = false;
+        } else if (!FindNextFileW(level.find.Get(), &level.data)) {
+            if (GetLastError() == ERROR_NO_MORE_FILES) {
+                return false;
+            }
+            ThrowLastError();  // a listing cut short must not pass for a complete one
+        }
+        const WIN32_FIND_DATAW& data = level.data;
+        if ((data.dwFileAttributes & kVolumeLabel) != 0) {
+            continue;
+        }
+        name_.clear();
+        AppendUtf8(data.cFileName, name_);
+        if (!IsCountedName(name_)) {
+            continue;
+        }
+        entry.name = name_;
+        entry.isDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        entry.size = static_cast<std::int64_t>(
+            (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+        entry.identity.attributes = data.dwFileAttributes;
+        entry.identity.reparseTag =
+            (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? data.dwReserved0 : 0;
+        return true;
+    }
+}
+
+bool WindowsDirectoryTree::Enter(const DirectoryEntry& entry) {
+    if (IsCountedButNotEntered(entry.identity.attributes, entry.identity.reparseTag)) {
+        return false;
+    }
+    // The entry's name as the system gave it, still in the level's find data.
+    ChangeTo(levels_.back().data.cFileName);
+    ListCurrent();
+    return true;
+}
+
+void WindowsDirectoryTree::Leave() {
+    levels_.pop_back();
+    if (!levels_.empty()) {
+        ChangeTo(L"..");
+    }
+}
+
+}  // namespace korvala
