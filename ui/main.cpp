@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <QIcon>
+#include <QtGlobal>
 #include <cstdlib>
 
 #include "components/application.h"
@@ -28,10 +29,21 @@ void EnsureNamedWorkingDirectory() {
     }
 }
 
+// A scan holds the event loop, and its captions reach the window system only because they are
+// flushed to it one by one. Qt 6.4 gives no way to flush its Wayland connection (it has no Wayland
+// native interface), so on Wayland the captions would come when the scan is over. Where XWayland
+// is there too (DISPLAY is set), the program runs on it, unless the user chose a platform.
+void PreferX11WhereThereIsAChoice() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     EnsureNamedWorkingDirectory();
+    PreferX11WhereThereIsAChoice();
     // Reads the locale's number separators on the way.
     TApplication application(argc, argv);
     Application->SetTitle(QStringLiteral("Korvala"));

@@ -23,9 +23,10 @@ public:
     components::TPanel* Panel5;
     components::TDirectoryListBox* DirectoryListBox1;
 
-    // Scans the directory list's directory, every entry's progress line becoming the caption at
-    // once, then shows the results window. An error leaves the caption at the last line and goes
-    // to the error report; the results window is not shown then.
+    // Scans the directory list's directory with the progress lines in the caption, one a display
+    // frame at most, then shows the results window; the caption is the last line by then. An
+    // error leaves the caption at the last line too and goes to the error report; the results
+    // window is not shown then.
     void BitBtn1Click();
 
     // Keeps the Scan button and the drive selector centred in their strips.

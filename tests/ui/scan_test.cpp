@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <QGuiApplication>
-#include <QWindow>
 #include <cstdio>
 #include <string>
 
@@ -101,11 +99,8 @@ TEST(Scan, CaptionKeepsEveryCharacterOfTheRoot) {
 }
 
 // A root whose only entry is a directory: its line comes first, and the directory is taken
-// away before the walk enters it.
+// away before the walk enters it. The first line of a scan always becomes the caption at once.
 TEST(ScanError, ShowsTheMessageKeepsTheFiguresAndTheNextScanStartsAfresh) {
-    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
-        GTEST_SKIP() << "the test acts on Qt's title changes, which on X11 come at the end only";
-    }
     const TempTree tree;
     tree.Directory("doomed");
     tree.File("doomed/inside", 10);

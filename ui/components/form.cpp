@@ -7,6 +7,7 @@
 #include <QShowEvent>
 #include <QWindow>
 
+#include "window_system.h"
 #include "window_title_text.h"
 
 namespace korvala::components {
@@ -26,7 +27,10 @@ Qt::WindowFlags FlagsFor(const TFormDesign& design) {
 }  // namespace
 
 TForm::TForm(const TFormDesign& design)
-    : QWidget(nullptr, FlagsFor(design)), scale_(DesignScale::OfPrimaryScreen()) {
+    : QWidget(nullptr, FlagsFor(design)),
+      scale_(DesignScale::OfPrimaryScreen()),
+      moveAndCloseOnly_(design.BorderStyle == TFormBorderStyle::bsToolWindow &&
+                        design.CloseButtonOnly) {
     SetCaption(ToQString(design.Caption));
     setFont(scale_.Scale(design.Font));
     QPalette colours = palette();
@@ -90,9 +94,14 @@ void TForm::moveEvent(QMoveEvent* event) {
     NoteOuterSize();
 }
 
+// Comes before the window is mapped.
 void TForm::showEvent(QShowEvent* event) {
     if (!event->spontaneous() && OnShow) {
         OnShow();
+    }
+    if (!event->spontaneous() && moveAndCloseOnly_) {
+        // A minimised modal window would leave the disabled owner with nothing to close.
+        OfferMoveAndCloseOnly(*this);
     }
     QWidget::showEvent(event);
     // Qt delivers the resize of a window that is being shown before it counts as visible.

@@ -57,6 +57,7 @@ private:
     void NoteOuterSize();
 
     DesignScale scale_;
+    bool moveAndCloseOnly_;  // a fixed size with only a close button
     QString caption_;
     QSize outerSize_;
     QEventLoop* modalLoop_ = nullptr;

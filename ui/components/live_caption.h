@@ -1,33 +1,33 @@
 #pragma once
 
-#include <memory>
-#include <string>
+#include <chrono>
 #include <string_view>
+
+#include "ui/shared/caption_pacer.h"
 
 namespace korvala::components {
 
 class TForm;
-class X11TitleWriter;
 
-// Sets a form's caption many times in a row while the event loop waits, each caption reaching
-// the window system the moment it is set. On X11 each one goes straight onto the X connection
-// (one request and a flush, no reply awaited) instead of through Qt, which costs ten times as much
-// and piles up the server's property notifications until the loop runs again. When the run ends,
-// also by an error, Qt's own title is brought up to the last caption.
+// The progress sink of a form's caption during a scan, which holds the event loop. Lines come
+// for every entry; one a display frame at most becomes the form's caption (see CaptionPacer), and
+// that one reaches the window system at once, the connection flushed instead of waiting for the
+// loop. A window manager that draws every caption it is given then keeps up, and what the window
+// shows is never more than a frame behind the walk. When the sink goes, also by an error, the last
+// line becomes the caption, so that Qt's title and the window system's are the last line before
+// the results window or the error box appears.
 class LiveCaption {
 public:
-    explicit LiveCaption(TForm& form);
-    ~LiveCaption();
-    LiveCaption(const LiveCaption&) = delete;
-    LiveCaption& operator=(const LiveCaption&) = delete;
+    explicit LiveCaption(TForm& form, CaptionPacer::Clock clock = &std::chrono::steady_clock::now);
 
-    // `caption` is in the system's encoding and is shown decoded.
-    void Set(std::string_view caption);
+    // `line` is in the system's encoding and is shown decoded.
+    void Set(std::string_view line) { pacer_.Offer(line); }
 
 private:
+    void HandOver(std::string_view line);
+
     TForm& form_;
-    std::unique_ptr<X11TitleWriter> x11_;
-    std::string last_;  // empty until the first caption: a progress line never is
+    CaptionPacer pacer_;  // last: its destructor hands over through form_
 };
 
 }  // namespace korvala::components
