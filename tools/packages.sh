@@ -3,3 +3,6 @@
 build_packages=(g++ make cmake qt6-base-dev)
 run_packages=(qt6-qpa-plugins fonts-liberation)
 test_packages=(libgtest-dev locales pkg-config xvfb xauth x11-utils)
+# The Windows desktop program: its pictures are converted at build time, and its test runs it under
+# Wine with a window manager and looks at it from outside.
+windows_gui_packages=(python3 fonts-wine openbox xdotool x11-utils xvfb xauth)

@@ -2,9 +2,9 @@
 
 namespace korvala::win32 {
 
-TGlyph::TGlyph(const wchar_t* resourceName)
-    : bitmap_(static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(nullptr), resourceName, IMAGE_BITMAP,
-                                              0, 0, LR_CREATEDIBSECTION))) {
+TGlyph::TGlyph(const wchar_t* resourceName, HINSTANCE module)
+    : bitmap_(static_cast<HBITMAP>(
+          LoadImageW(module, resourceName, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION))) {
     if (bitmap_ == nullptr) {
         return;
     }

@@ -10,8 +10,9 @@ namespace korvala::win32 {
 // pixel of that colour lets the button show through. Drawn pixel for pixel, not scaled.
 class TGlyph {
 public:
-    // The bitmap resource of that name in the program; an empty glyph when there is none.
-    explicit TGlyph(const wchar_t* resourceName);
+    // The bitmap resource of that name in `module`, the program by default; an empty glyph when
+    // there is none.
+    explicit TGlyph(const wchar_t* resourceName, HINSTANCE module = GetModuleHandleW(nullptr));
 
     bool Empty() const { return bitmap_ == nullptr; }
     int Width() const { return size_.cx; }

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# korvala.exe under Wine on a virtual X server with a window manager (openbox), looked at from
+# outside as a person would:
+#   wine_desktop_test.sh KORVALA_EXE WINDOW_PROBE_EXE
+# 1. It starts with the caption "Korvala". A click on Scan (xdotool, at the button's place) scans a
+#    prepared tree on Wine's drive Z:; right after, the main window's WM_NAME read with xprop from
+#    another process is the walk's last progress line, and the results window's edit control holds
+#    the four lines.
+# 2. In a tree whose one subdirectory may not be entered, Scan gives the error box (caption, text,
+#    stop icon, one OK, the main window disabled while it is up) and no results window.
+# A directory without permissions stops only an ordinary user, so as root the whole test runs as
+# nobody. Each wait is bounded (the probe gives up after 20 s); the Wine server is ended at the end.
+set -euo pipefail
+korvala=$1
+probe=$2
+
+if [[ $(id -u) -eq 0 ]]; then
+    exec setpriv --reuid=65534 --regid=65534 --clear-groups \
+        env HOME=/tmp "$0" "$korvala" "$probe"
+fi
+
+if [[ ${KORVALA_ON_DISPLAY:-} != yes ]]; then
+    exec env KORVALA_ON_DISPLAY=yes xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$korvala" "$probe"
+fi
+
+work=$(mktemp -d /tmp/korvala-wine-desktop-XXXXXX)
+prefix=/tmp/korvala-wine-desktop-$(id -u)
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=C.UTF-8
+finish() {
+    wineserver -k 2>/dev/null || true
+    [[ -n ${openbox:-} ]] && kill "$openbox" 2>/dev/null || true
+    chmod -R u+rwx "$work" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap finish EXIT
+failures=0
+fail() {
+    echo "FAILED: $*" >&2
+    failures=$((failures + 1))
+}
+expect() {  # WHAT EXPECTED ACTUAL
+    if [[ $2 == "$3" ]]; then
+        echo "ok: $1"
+    else
+        fail "$1: expected [$2], got [$3]"
+    fi
+}
+
+# The prefix is kept between runs: making one takes a while.
+# (Wine makes a prefix only in a directory of the user's own.)
+if [[ ! -f $prefix/system.reg ]]; then
+    mkdir -p "$prefix"
+    wineboot -i >/dev/null 2>&1
+fi
+
+openbox >/dev/null 2>&1 &
+openbox=$!
+for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+done
+xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
+
+# Z: is Wine's drive for the Unix root.
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+wm_name() { xprop -id "$1" WM_NAME | sed -n 's/^WM_NAME([A-Z_]*) = "\(.*\)"$/\1/p' | sed 's/\\\\/\\/g'; }
+
+# Starts korvala.exe in the directory $1 and sets `main` to its main window's X window.
+start_korvala() {
+    (cd "$1" && exec wine "$korvala") >/dev/null 2>&1 &
+    korvala_pid=$!
+    button=$(wine "$probe" scan-button | tr -d '\r') || { fail "no main window"; return 1; }
+    main=$(xdotool search --name '^Korvala$' | head -1)
+}
+
+# 1. A tree that is walked to its end.
+mkdir -p "$work/tree/sub/deeper"
+printf 'hello' >"$work/tree/a.txt"
+printf '%01536d' 0 >"$work/tree/sub/b.txt"
+root=$(windows_path "$work/tree")
+start_korvala "$work/tree"
+expect "the caption at start" "Korvala" "$(wm_name "$main")"
+# shellcheck disable=SC2086
+xdotool mousemove $button click 1
+results=$(wine "$probe" results) || fail "no results window"
+caption=$(wm_name "$main")
+expect "the caption after the scan" "$root  4  files and folders    Size: 1541" "$caption"
+expect "the results window" "$(printf '2 folders \r\n2 files 1541 bytes\r\n1.50 kilobytes\r\nIn tree %s' "$root")" "$results"
+wine "$probe" close-main
+code=0
+wait "$korvala_pid" || code=$?
+expect "the exit code" 0 "$code"
+
+# 2. A tree with a subdirectory that may not be entered.
+mkdir -p "$work/locked/closed"
+chmod 000 "$work/locked/closed"
+start_korvala "$work/locked"
+# shellcheck disable=SC2086
+xdotool mousemove $button click 1
+box=$(wine "$probe" error-box | tr -d '\r') || fail "no error box"
+expect "the error box" "$(printf 'caption: Korvala\ntext: File access denied.\nstop icon: yes\nbuttons: OK\nmain window enabled: no')" "$box"
+wine "$probe" wait-enabled || fail "the main window stayed disabled"
+expect "no results window after the error" 0 "$(wine "$probe" results-shown | tr -d '\r')"
+expect "the caption after the error" "$(windows_path "$work/locked")  1  files and folders    Size: 0" "$(wm_name "$main")"
+wine "$probe" close-main
+wait "$korvala_pid" || true
+
+if [[ $failures -ne 0 ]]; then
+    echo "$failures check(s) failed" >&2
+    exit 1
+fi
+echo "all checks passed"
