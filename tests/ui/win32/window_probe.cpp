@@ -2,7 +2,8 @@
 // window manager (wine_desktop_test.sh): it runs in the same Wine prefix and prints what it finds.
 //
 //   window_probe scan-button     the screen position of the Scan button's centre, as "X Y"
-//   window_probe results         waits for the results window, prints its text, closes it
+//   window_probe results         waits for the results window, prints its text, closes it and
+//                                waits until the main window takes input again
 //   window_probe error-box       waits for an error box, prints its caption, text, icon, buttons
 //                                and whether the main window was disabled, then presses OK
 //   window_probe wait-enabled    waits until the error box has gone and the main window takes
@@ -161,6 +162,14 @@ int Results() {
     std::printf("\n");
     std::fflush(stdout);
     PostMessageW(results, WM_CLOSE, 0, 0);
+    // Done when the main window takes input again.
+    const ULONGLONG end = GetTickCount64() + PatienceMs;
+    while (IsWindowVisible(results) || !IsWindowEnabled(MainWindow())) {
+        if (GetTickCount64() > end) {
+            return 1;
+        }
+        Sleep(20);
+    }
     return 0;
 }
 

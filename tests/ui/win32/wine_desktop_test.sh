@@ -5,7 +5,7 @@
 # 1. It starts with the caption "Korvala". A click on Scan (xdotool, at the button's place) scans a
 #    prepared tree on Wine's drive Z:; right after, the main window's WM_NAME read with xprop from
 #    another process is the walk's last progress line, and the results window's edit control holds
-#    the four lines.
+#    the four lines. Then the keyboard opens a subdirectory, and a scan there shows its lines.
 # 2. In a tree whose one subdirectory may not be entered, Scan gives the error box (caption, text,
 #    stop icon, one OK, the main window disabled while it is up) and no results window.
 # A directory without permissions stops only an ordinary user, so as root the whole test runs as
@@ -86,6 +86,20 @@ results=$(wine "$probe" results) || fail "no results window"
 caption=$(wm_name "$main")
 expect "the caption after the scan" "$root  4  files and folders    Size: 1541" "$caption"
 expect "the results window" "$(printf '2 folders \r\n2 files 1541 bytes\r\n1.50 kilobytes\r\nIn tree %s' "$root")" "$results"
+# The keyboard: Tab goes from Scan to the drive selector to the directory list; Down selects the
+# line below the list's directory ("sub") and Enter opens it. The next scan shows only its own.
+# Keys go where the X server's focus is: wait until the window manager has given it back.
+for _ in $(seq 100); do
+    [[ $(xdotool getwindowfocus 2>/dev/null) == "$main" ]] && break
+    sleep 0.1
+done
+xdotool key Tab Tab Down Return
+# A person's pointer comes to the button again from elsewhere. (Under Wine a second click with
+# no motion since the modal window went is not seen.)
+# shellcheck disable=SC2086
+xdotool mousemove 0 0 sleep 0.2 mousemove $button click 1
+results=$(wine "$probe" results) || fail "no results window"
+expect "the results window after opening sub with the keyboard" "$(printf '1 folders \r\n1 files 1536 bytes\r\n1.50 kilobytes\r\nIn tree %s\\sub' "$root")" "$results"
 wine "$probe" close-main
 code=0
 wait "$korvala_pid" || code=$?
