@@ -88,16 +88,15 @@ expect "the caption after the scan" "$root  4  files and folders    Size: 1541" 
 expect "the results window" "$(printf '2 folders \r\n2 files 1541 bytes\r\n1.50 kilobytes\r\nIn tree %s' "$root")" "$results"
 # The keyboard: Tab goes from Scan to the drive selector to the directory list; Down selects the
 # line below the list's directory ("sub") and Enter opens it. The next scan shows only its own.
+# (Under Wine a second click with no pointer motion since the modal window went is not always
+# seen, so the keyboard presses Scan here.)
 # Keys go where the X server's focus is: wait until the window manager has given it back.
 for _ in $(seq 100); do
     [[ $(xdotool getwindowfocus 2>/dev/null) == "$main" ]] && break
     sleep 0.1
 done
-xdotool key Tab Tab Down Return
-# A person's pointer comes to the button again from elsewhere. (Under Wine a second click with
-# no motion since the modal window went is not seen.)
-# shellcheck disable=SC2086
-xdotool mousemove 0 0 sleep 0.2 mousemove $button click 1
+# Tab once more comes round to Scan, which Space presses.
+xdotool key Tab Tab Down Return Tab space
 results=$(wine "$probe" results) || fail "no results window"
 expect "the results window after opening sub with the keyboard" "$(printf '1 folders \r\n1 files 1536 bytes\r\n1.50 kilobytes\r\nIn tree %s\\sub' "$root")" "$results"
 wine "$probe" close-main
