@@ -9,6 +9,7 @@
 //   window_probe wait-enabled    waits until the error box has gone and the main window takes
 //                                input again
 //   window_probe results-shown   prints 1 when the results window is visible, else 0
+//   window_probe client-sizes    the client sizes of the main and the results window
 //   window_probe close-main      closes the main window, as its close button does
 //
 // Exits 1 when what it waits for does not come within 20 seconds.
@@ -230,6 +231,22 @@ int WaitEnabled() {
     return 1;
 }
 
+std::string ClientSize(HWND window) {
+    RECT client{};
+    GetClientRect(window, &client);
+    return std::to_string(client.right) + "x" + std::to_string(client.bottom);
+}
+
+int ClientSizes() {
+    HWND main = MainWindow();
+    HWND results = FindWindowW(L"KorvalaForm", L" Scan Tree Results ");
+    if (main == nullptr || results == nullptr) {
+        return 1;
+    }
+    std::printf("main %s, results %s\n", ClientSize(main).c_str(), ClientSize(results).c_str());
+    return 0;
+}
+
 int ResultsShown() {
     HWND results = FindWindowW(L"KorvalaForm", L" Scan Tree Results ");
     std::printf("%d\n", results != nullptr && IsWindowVisible(results) ? 1 : 0);
@@ -257,11 +274,14 @@ int main(int argc, char** argv) {
     if (command == "wait-enabled") {
         return WaitEnabled();
     }
+    if (command == "client-sizes") {
+        return ClientSizes();
+    }
     if (command == "close-main") {
         return CloseMain();
     }
     std::fprintf(stderr,
                  "usage: window_probe scan-button|results|error-box|wait-enabled|results-shown|"
-                 "close-main\n");
+                 "client-sizes|close-main\n");
     return 2;
 }

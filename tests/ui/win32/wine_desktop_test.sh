@@ -8,6 +8,7 @@
 #    the four lines. Then the keyboard opens a subdirectory, and a scan there shows its lines.
 # 2. In a tree whose one subdirectory may not be entered, Scan gives the error box (caption, text,
 #    stop icon, one OK, the main window disabled while it is up) and no results window.
+# 3. With the screen at 144 pixels per inch, the windows are scaled from their 120-ppi design.
 # A directory without permissions stops only an ordinary user, so as root the whole test runs as
 # nobody. Each wait is bounded (the probe gives up after 20 s); the Wine server is ended at the end.
 set -euo pipefail
@@ -27,6 +28,10 @@ work=$(mktemp -d /tmp/korvala-wine-desktop-XXXXXX)
 prefix=/tmp/korvala-wine-desktop-$(id -u)
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=C.UTF-8
 finish() {
+    # The prefix is kept: it goes back to the usual resolution whatever happened.
+    if [[ -n ${screen_changed:-} ]]; then
+        set_screen_resolution 96 || true
+    fi
     wineserver -k 2>/dev/null || true
     [[ -n ${openbox:-} ]] && kill "$openbox" 2>/dev/null || true
     chmod -R u+rwx "$work" 2>/dev/null || true
@@ -115,6 +120,23 @@ expect "the error box" "$(printf 'caption: Korvala\ntext: File access denied.\ns
 wine "$probe" wait-enabled || fail "the main window stayed disabled"
 expect "no results window after the error" 0 "$(wine "$probe" results-shown | tr -d '\r')"
 expect "the caption after the error" "$(windows_path "$work/locked")  1  files and folders    Size: 0" "$(wm_name "$main")"
+wine "$probe" close-main
+wait "$korvala_pid" || true
+
+# 3. On a screen of 144 pixels per inch the windows are made at 144/120 of their design.
+set_screen_resolution() {
+    local key
+    for key in 'HKCU\Control Panel\Desktop' \
+        'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts'; do
+        wine reg add "$key" /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+    done
+    wineserver -w  # the setting is read when Wine starts again
+}
+screen_changed=yes
+set_screen_resolution 144
+start_korvala "$work/tree"
+expect "the windows at 144 pixels per inch" "main 302x384, results 398x143" \
+    "$(wine "$probe" client-sizes | tr -d '\r')"
 wine "$probe" close-main
 wait "$korvala_pid" || true
 
