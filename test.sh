@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Builds Korvala with every test and runs them; then builds the core and the command-line tests
-# once more with AddressSanitizer and UndefinedBehaviorSanitizer and runs those. Warnings are
-# errors. Exits non-zero when anything fails.
+# once more with AddressSanitizer and UndefinedBehaviorSanitizer and runs those; then cross-builds
+# the Windows core, korvala-scan.exe and korvala.exe, 64-bit with its tests run under Wine (the
+# desktop program's own test last, with a window manager on a virtual X server) and 32-bit
+# compiled (tools/test-win32.sh runs those tests where wine32 is installed). Warnings are errors.
+# Exits non-zero when anything fails.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$top/tools/packages.sh"
-"$top/tools/install-packages.sh" "${build_packages[@]}" "${run_packages[@]}" "${test_packages[@]}"
+"$top/tools/install-packages.sh" "${build_packages[@]}" "${run_packages[@]}" "${test_packages[@]}" \
+    "${windows_packages[@]}" "${windows_gui_packages[@]}"
 jobs=$(nproc)
 
 cmake -S "$top" -B "$top/build-tests" -DBUILD_TESTING=ON -DKORVALA_WERROR=ON >/dev/null
@@ -16,3 +20,21 @@ cmake -S "$top" -B "$top/build-sanitize" -DBUILD_TESTING=ON -DKORVALA_WERROR=ON 
     -DKORVALA_SANITIZE=ON -DKORVALA_BUILD_GUI=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$top/build-sanitize" -j "$jobs"
 ctest --test-dir "$top/build-sanitize" --output-on-failure -j "$jobs"
+
+# Windows, 64-bit: cross-built and tested under Wine, in a Wine prefix of the build's own.
+windows_build() {  # BUILD_DIRECTORY TOOLCHAIN
+    cmake -S "$top" -B "$top/$1" -DBUILD_TESTING=ON -DKORVALA_WERROR=ON \
+        -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchains/$2.cmake" >/dev/null
+    cmake --build "$top/$1" -j "$jobs"
+}
+windows_build build-win64 x86_64-w64-mingw32
+status=0
+ctest --test-dir "$top/build-win64" --output-on-failure -j "$jobs" -LE wine_desktop || status=$?
+"$top/tools/wine-run.sh" "$top/build-win64" --stop
+# Then korvala.exe itself, under Wine with a window manager on a virtual X server.
+[ "$status" -ne 0 ] || ctest --test-dir "$top/build-win64" --output-on-failure -L wine_desktop ||
+    status=$?
+[ "$status" -eq 0 ] || exit "$status"
+
+# Windows, 32-bit: compiled only; its tests need wine32 (tools/test-win32.sh).
+windows_build build-win32 i686-w64-mingw32

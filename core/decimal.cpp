@@ -11,7 +11,22 @@ namespace {
 // ones it keeps, so anything longer than that rounds exactly like the full quotient would.
 constexpr int kQuotientSignificantDigits = 40;
 
-__extension__ using Wide = unsigned __int128;
+// The next decimal digit of remainder / divisor (remainder < divisor) and the remainder after it:
+// ten times the remainder, divided by the divisor, without a type wider than 64 bits. The
+// divisor is a positive 64-bit signed value, so twice it still fits.
+char NextDigit(std::uint64_t& remainder, std::uint64_t divisor) {
+    std::uint64_t times = 0;
+    int digit = 0;
+    for (int i = 0; i < 10; ++i) {
+        times += remainder;
+        if (times >= divisor) {
+            times -= divisor;
+            ++digit;
+        }
+    }
+    remainder = times;
+    return static_cast<char>('0' + digit);
+}
 
 std::uint64_t Magnitude(std::int64_t value) {
     // Negating in unsigned arithmetic is defined for INT64_MIN too.
@@ -50,12 +65,10 @@ Decimal Decimal::FromQuotient(std::int64_t numerator, std::int64_t denominator) 
         result.exponent = static_cast<int>(result.digits.size());
     }
 
-    // Long division for the fraction; 128 bits hold remainder × 10 for any 63-bit divisor.
-    Wide remainder = magnitude % divisor;
+    // Long division for the fraction.
+    std::uint64_t remainder = magnitude % divisor;
     while (remainder != 0 && static_cast<int>(result.digits.size()) < kQuotientSignificantDigits) {
-        remainder *= 10;
-        const char digit = static_cast<char>('0' + static_cast<int>(remainder / divisor));
-        remainder %= divisor;
+        const char digit = NextDigit(remainder, divisor);
         if (result.digits.empty() && digit == '0') {
             --result.exponent;  // a leading zero of the fraction
         } else {

@@ -3,6 +3,10 @@
 build_packages=(g++ make cmake qt6-base-dev)
 run_packages=(qt6-qpa-plugins fonts-liberation)
 test_packages=(libgtest-dev locales pkg-config xvfb xauth x11-utils)
+# The Windows build: the mingw-w64 cross compilers (POSIX thread model), GoogleTest's sources to
+# cross-build, Wine to run the tests, zip for cpack's ZIP packages.
+windows_packages=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64
+    binutils-mingw-w64-i686 googletest wine wine64 zip)
 # The Windows desktop program: its pictures are converted at build time, and its test runs it under
 # Wine with a window manager and looks at it from outside.
 windows_gui_packages=(python3 fonts-wine openbox xdotool x11-utils xvfb xauth)

@@ -1,8 +1,10 @@
 # What the two mingw-w64 toolchain files share; they set KORVALA_MINGW_TRIPLET first.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR ${KORVALA_MINGW_TRIPLET})
-set(CMAKE_C_COMPILER ${KORVALA_MINGW_TRIPLET}-gcc)
-set(CMAKE_CXX_COMPILER ${KORVALA_MINGW_TRIPLET}-g++)
+# The POSIX thread model: GoogleTest needs std::mutex, which the win32 model of GCC 12 lacks.
+# Linked statically, its thread library adds no DLL.
+set(CMAKE_C_COMPILER ${KORVALA_MINGW_TRIPLET}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${KORVALA_MINGW_TRIPLET}-g++-posix)
 set(CMAKE_RC_COMPILER ${KORVALA_MINGW_TRIPLET}-windres)
 set(CMAKE_FIND_ROOT_PATH /usr/${KORVALA_MINGW_TRIPLET})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -1,6 +1,10 @@
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
 
 #include <cstdlib>
 #include <string>
@@ -10,6 +14,10 @@
 #include "core/scan_texts.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_tree.h"
+
+#ifdef _WIN32
+#include "core/platform/windows/utf8.h"
+#endif
 
 namespace korvala::cli {
 namespace {
@@ -21,6 +29,21 @@ using korvala::testing::TempTree;
 
 ProgramRun Scan(const std::vector<std::string>& arguments, const ProgramOptions& options = {}) {
     return RunProgram(KORVALA_SCAN_PATH, arguments, options);
+}
+
+// A directory's own size, as the walk counts it.
+std::int64_t DirectorySize(const std::string& path) {
+#ifdef _WIN32
+    WIN32_FIND_DATAW data;
+    const HANDLE find = FindFirstFileW(korvala::WideFromUtf8(path).c_str(), &data);
+    EXPECT_NE(find, INVALID_HANDLE_VALUE) << path;
+    FindClose(find);
+    return static_cast<std::int64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+#else
+    struct stat status {};
+    EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+    return status.st_size;
+#endif
 }
 
 // A tree of one folder and two files, 1536 bytes in all.
@@ -41,7 +64,7 @@ protected:
 
 TEST_F(KorvalaScanTest, PrintsTheFourResultLinesForTheCurrentDirectory) {
     ProgramOptions inTree;
-    inTree.workingDirectory = tree_.Root() + "/sub/..";
+    inTree.workingDirectory = tree_.Path("sub/..");
     const ProgramRun run = Scan({}, inTree);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.standardOutput, ExpectedOutput());  // the root as the system names it
@@ -65,11 +88,11 @@ TEST_F(KorvalaScanTest, ProgressWritesEveryLineToStandardErrorAndNothingElse) {
                 tree_.Root() + "  " + std::to_string(i + 1) + "  files and folders    Size: ", 0),
             0u);
     }
-    struct stat sub {};
-    ASSERT_EQ(stat(tree_.Path("sub").c_str(), &sub), 0);
-    EXPECT_EQ(lines[2], ProgressCaption(tree_.Root(), 3, 1536 + sub.st_size, Separators{}));
+    EXPECT_EQ(lines[2], ProgressCaption(tree_.Root(), 3, 1536 + DirectorySize(tree_.Path("sub")),
+                                        Separators{}));
 }
 
+#ifndef _WIN32
 TEST_F(KorvalaScanTest, ProgressOnATerminalKeepsOneLineAndLeavesTheLastStanding) {
     ProgramOptions terminal;
     terminal.standardErrorIsTerminal = true;
@@ -85,6 +108,8 @@ TEST_F(KorvalaScanTest, ProgressOnATerminalKeepsOneLineAndLeavesTheLastStanding)
     EXPECT_NE(shown.rfind("\r" + tree_.Root() + lastLine), std::string::npos) << shown;
 }
 
+#endif
+
 TEST_F(KorvalaScanTest, FailuresAndWrongUsageSayWhatWentWrongAndExitNonZero) {
     const struct {
         std::vector<std::string> arguments;
@@ -92,7 +117,12 @@ TEST_F(KorvalaScanTest, FailuresAndWrongUsageSayWhatWentWrongAndExitNonZero) {
         std::string firstErrorLine;
     } cases[] = {
         {{tree_.Path("missing")}, 1, "korvala-scan: File not found."},
+#ifdef _WIN32
+        {{tree_.Path("b")}, 1, "korvala-scan: I/O error 267."},  // ERROR_DIRECTORY
+        {{tree_.Path("missing/below")}, 1, "korvala-scan: Invalid filename."},
+#else
         {{tree_.Path("b")}, 1, "korvala-scan: Invalid filename."},
+#endif
         {{"--bogus"}, 2, "korvala-scan: unknown option '--bogus'"},
         {{"one", "two"}, 2, "korvala-scan: only one directory can be scanned at a time"},
     };
@@ -108,6 +138,7 @@ TEST_F(KorvalaScanTest, FailuresAndWrongUsageSayWhatWentWrongAndExitNonZero) {
     }
 }
 
+#ifndef _WIN32
 TEST_F(KorvalaScanTest, ResultsThatCannotBeWrittenAreAFailure) {
     ProgramOptions full;
     full.standardOutputFile = "/dev/full";
@@ -115,6 +146,8 @@ TEST_F(KorvalaScanTest, ResultsThatCannotBeWrittenAreAFailure) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.standardError, "korvala-scan: I/O error 28.\n");
 }
+
+#endif
 
 TEST_F(KorvalaScanTest, DirectoryNamedLikeAnOptionIsScannedAfterTheEndOfOptions) {
     tree_.Directory("-x");
@@ -135,6 +168,7 @@ TEST(KorvalaScan, AnswersHelpAndVersionOnStandardOutput) {
     EXPECT_EQ(version.standardOutput, "korvala-scan 1.1\n");
 }
 
+#ifndef _WIN32
 TEST_F(KorvalaScanTest, KilobytesFollowTheSeparatorsOfTheUserLocale) {
     TempTree locales;
     if (std::system(
@@ -148,6 +182,20 @@ TEST_F(KorvalaScanTest, KilobytesFollowTheSeparatorsOfTheUserLocale) {
     EXPECT_EQ(run.standardOutput,
               "1 folders \n2 files 1536 bytes\n1,50 kilobytes\nIn tree " + tree_.Root() + "\n");
 }
+
+#else
+
+TEST_F(KorvalaScanTest, DirectoryNamedOutsideTheAnsiCodePageIsScannedAndNamedInUtf8) {
+    const std::string name = "\u03a9\u03bc\u03ad\u03b3\u03b1 \u65e5\u672c \u2603";
+    tree_.Directory(name);
+    tree_.File(name + "/\u0444\u0430\u0439\u043b", 100);
+    const ProgramRun run = Scan({tree_.Path(name)});
+    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    EXPECT_EQ(run.standardOutput,
+              "0 folders \n1 files 100 bytes\n0.10 kilobytes\nIn tree " + tree_.Path(name) + "\n");
+}
+
+#endif
 
 TEST(FitToWidth, KeepsTheEndOfALineThatIsTooWide) {
     const struct {

@@ -14,6 +14,11 @@ TEST(EInOutError, NamesTheFourKnownConditionsAndNumbersTheRest) {
         const char* message;
     };
     const Case cases[] = {
+#ifdef _WIN32
+        // GetLastError() values, as the table of messages numbers them.
+        {2, "File not found"},     {3, "Invalid filename"}, {4, "Too many open files"},
+        {5, "File access denied"}, {32, "I/O error 32"},    {206, "I/O error 206"},
+#else
         {ENOENT, "File not found"},
         {ENOTDIR, "Invalid filename"},
         {ENAMETOOLONG, "Invalid filename"},
@@ -24,6 +29,7 @@ TEST(EInOutError, NamesTheFourKnownConditionsAndNumbersTheRest) {
         {EPERM, "File access denied"},
         {EIO, "I/O error 5"},
         {ENOMEM, "I/O error 12"},
+#endif
     };
     for (const auto& c : cases) {
         const EInOutError error(c.error);

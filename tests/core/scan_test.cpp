@@ -1,146 +1,36 @@
+// The walk's behaviour on every system: what is counted, in which order, and how it ends.
+
 #include "core/scan.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/vfs.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
-#include <linux/magic.h>
 
 #include <cerrno>
 #include <climits>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "core/current_directory.h"
 #include "core/errors.h"
-#include "core/platform/linux/directory_tree.h"
 #include "core/scan_texts.h"
 #include "core/scan_totals.h"
-#include "tests/core/fault_injecting_ops.h"
-#include "tests/support/child_process.h"
+#include "tests/core/fault_injecting_tree.h"
+#include "tests/core/scan_fixture.h"
 #include "tests/support/temp_tree.h"
 
 namespace korvala {
 namespace {
 
-using testing::DropRootPrivileges;
-using testing::FaultInjectingOps;
-using testing::RunInChild;
+using testing::ExpectedLines;
+using testing::FaultInjectingTree;
+using testing::kSeparators;
+using testing::Outcome;
+using testing::Scan;
+using testing::ScanTest;
 using testing::TempTree;
 
-const Separators kSeparators{".", ","};
-
-// Called with each progress line and its ordinal (1 for the first).
-using LineHook = std::function<void(std::string_view line, int ordinal)>;
-
-struct Outcome {
-    std::vector<std::string> lines;
-    std::string error;  // empty when the scan returned normally
-    int errorCode = 0;
-    ScanStatistics totals;
-
-    // One line that a child process can hand back and a test can compare whole.
-    std::string Summary() const {
-        return (error.empty() ? std::string("complete") : "error=" + error) +
-               " items=" + std::to_string(totals.ItemCount) +
-               " files=" + std::to_string(totals.FileCount) +
-               " folders=" + std::to_string(totals.FolderCount) +
-               " bytes=" + std::to_string(totals.FileBytes) +
-               " lines=" + std::to_string(lines.size());
-    }
-};
-
-Outcome Scan(const std::string& root, const LineHook& hook = nullptr,
-             DirectoryOps& ops = SystemDirectoryOps()) {
-    LinuxDirectoryTree tree(ops);
-    Outcome outcome;
-    const ProgressSink sink = [&](std::string_view line) {
-        outcome.lines.emplace_back(line);
-        if (hook) {
-            hook(line, static_cast<int>(outcome.lines.size()));
-        }
-    };
-    try {
-        RunScan(root, sink, kSeparators, tree);
-    } catch (const EInOutError& error) {
-        outcome.error = error.what();
-        outcome.errorCode = error.ErrorCode();
-    } catch (const Exception& error) {
-        outcome.error = error.what();
-    }
-    outcome.totals = ScanTotals;
-    return outcome;
-}
-
-// The sizes the walk must report, in its order, found another way: readdir in listing order,
-// lstat, recursion.
-void ListingOrderSizes(const std::string& directory, std::vector<std::int64_t>& sizes) {
-    DIR* listing = opendir(directory.c_str());
-    ASSERT_NE(listing, nullptr) << directory;
-    while (const dirent* entry = readdir(listing)) {
-        if (entry->d_name[0] == '.') {
-            continue;
-        }
-        const std::string path = directory + "/" + entry->d_name;
-        struct stat status {};
-        ASSERT_EQ(lstat(path.c_str(), &status), 0) << path;
-        sizes.push_back(status.st_size);
-        if (S_ISDIR(status.st_mode)) {
-            ListingOrderSizes(path, sizes);
-        }
-    }
-    closedir(listing);
-}
-
-std::int64_t SizeOf(const std::string& path) {
-    struct stat status {};
-    EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
-    return status.st_size;
-}
-
-std::vector<std::string> ExpectedLines(const std::string& root) {
-    std::vector<std::int64_t> sizes;
-    ListingOrderSizes(root, sizes);
-    std::vector<std::string> lines;
-    std::int64_t total = 0;
-    for (const std::int64_t size : sizes) {
-        total += size;
-        lines.push_back(
-            ProgressCaption(root, static_cast<std::int32_t>(lines.size() + 1), total, kSeparators));
-    }
-    return lines;
-}
-
-bool IsOnTmpfs(const char* path) {
-    struct statfs fileSystem {};
-    return statfs(path, &fileSystem) == 0 && fileSystem.f_type == TMPFS_MAGIC;
-}
-
-class ScanTest : public ::testing::Test {
-protected:
-    ScanTest() : startedIn_(CurrentDirectory()) {}
-    // Scans change the current directory; later tests must not find it inside a removed tree.
-    ~ScanTest() override { ChangeDirectory(startedIn_); }
-
-    TempTree tree_;
-
-private:
-    std::string startedIn_;
-};
-
-TEST_F(ScanTest, CountsEveryEntryOnceDepthFirstInListingOrder) {
-    TempTree outside;
-    outside.File("not-ours", 1000);
+TEST_F(ScanTest, CountsFilesAndFoldersOnceDepthFirstInListingOrder) {
     tree_.Directory("a");
     tree_.File("a/x", 3);
     tree_.Directory("a/y");
@@ -148,26 +38,14 @@ TEST_F(ScanTest, CountsEveryEntryOnceDepthFirstInListingOrder) {
     tree_.File("b", 7);
     tree_.File("a.b", 2);
     tree_.File("empty");
-    tree_.File("no-access", 11);
-    tree_.Chmod("no-access", 0);
-    tree_.HardLink("b", "b-again");                // a hard link counts each time it appears
-    tree_.Symlink(outside.Root(), "link-to-dir");  // counted with its own size, never followed
-    tree_.Symlink("nowhere", "broken");
-    ASSERT_EQ(mkfifo(tree_.Path("pipe").c_str(), 0644), 0);
     tree_.File(".profile", 100);  // names with a leading "." are skipped
     tree_.Directory(".cache");
     tree_.File(".cache/inside", 1000);
 
     const Outcome outcome = Scan(tree_.Root());
 
-    EXPECT_EQ(outcome.Summary(),
-              "complete items=13 files=10 folders=2 bytes=" +
-                  std::to_string(3 + 5 + 7 + 2 + 0 + 11 + 7 + outside.Root().size() + 7 + 0) +
-                  " lines=12");
+    EXPECT_EQ(outcome.Summary(), "complete items=8 files=5 folders=2 bytes=17 lines=7");
     EXPECT_EQ(outcome.lines, ExpectedLines(tree_.Root()));
-    // Directories add their own size to the total, never to the file bytes.
-    EXPECT_EQ(ScanTotals.TotalSize,
-              ScanTotals.FileBytes + SizeOf(tree_.Path("a")) + SizeOf(tree_.Path("a/y")));
     EXPECT_EQ(CurrentDirectory(), tree_.Root());  // back at the root after a complete walk
 }
 
@@ -203,42 +81,29 @@ TEST_F(ScanTest, RootThatCannotBeEnteredEndsTheScanBeforeAnyEntry) {
         const char* error;
     } cases[] = {
         {tree_.Path("missing"), "File not found"},
+#ifdef _WIN32
+        // The system's own numbers: 2, 3 and, for a file, 267 (ERROR_DIRECTORY).
+        {tree_.Path("missing/below"), "Invalid filename"},
+        {tree_.Path("file"), "I/O error 267"},
+#else
         {tree_.Path("file"), "Invalid filename"},
+#endif
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Scan(c.root).Summary(),
-                  std::string("error=") + c.error + " items=1 files=0 folders=0 bytes=0 lines=0");
+                  std::string("error=") + c.error + " items=1 files=0 folders=0 bytes=0 lines=0")
+            << c.root;
     }
 }
 
-TEST_F(ScanTest, DirectoryThatCanBeEnteredButNotReadCountsAsEmpty) {
-    tree_.Directory("shut");
-    tree_.File("shut/inside", 50);
-    tree_.Chmod("shut", 0311);  // search but no read permission
-    tree_.File("f", 1);
-    const std::string summary = RunInChild([&] {
-        if (std::string failed = DropRootPrivileges(); !failed.empty()) {
-            return failed;
+TEST_F(ScanTest, DirectoryGoneBetweenItsListingAndItsEntryStopsTheScan) {
+    tree_.Directory("gone");
+    const Outcome outcome = Scan(tree_.Root(), [&](std::string_view, int ordinal) {
+        if (ordinal == 1) {  // counted and reported, not yet entered
+            tree_.Remove("gone");
         }
-        return Scan(tree_.Root()).Summary();
     });
-    EXPECT_EQ(summary, "complete items=3 files=1 folders=1 bytes=1 lines=2");
-}
-
-TEST_F(ScanTest, DirectoryThatCannotBeEnteredStopsTheScanWithTotalsKept) {
-    tree_.Directory("locked");
-    tree_.File("locked/inside", 50);
-    tree_.Chmod("locked", 0);
-    const std::string summary = RunInChild([&] {
-        if (std::string failed = DropRootPrivileges(); !failed.empty()) {
-            return failed;
-        }
-        const Outcome outcome = Scan(tree_.Root());
-        return outcome.Summary() + " code=" + std::to_string(outcome.errorCode);
-    });
-    // The directory that failed was counted and reported before the walk tried to enter it.
-    EXPECT_EQ(summary, "error=File access denied items=2 files=0 folders=1 bytes=0 lines=1 code=" +
-                           std::to_string(EACCES));
+    EXPECT_EQ(outcome.Summary(), "error=File not found items=2 files=0 folders=1 bytes=0 lines=1");
 }
 
 TEST_F(ScanTest, FilesOfTwoGibibytesAndMoreAddTheirWholeLength) {
@@ -248,19 +113,6 @@ TEST_F(ScanTest, FilesOfTwoGibibytesAndMoreAddTheirWholeLength) {
               "complete items=2 files=1 folders=0 bytes=" + std::to_string(kEightGiB) + " lines=1");
     EXPECT_EQ(ResultLines(0, 1, ScanTotals.FileBytes, "/", kSeparators)[2],
               "8,388,608.00 kilobytes");
-}
-
-TEST_F(ScanTest, ByteSumPastItsRangeIsAnOverflowNotAWrap) {
-    // tmpfs takes sparse files up to 2^63 - 1 bytes; two of 2^62 overflow a signed 64-bit sum.
-    if (!IsOnTmpfs("/dev/shm")) {
-        GTEST_SKIP() << "needs /dev/shm on tmpfs for files of 2^62 bytes";
-    }
-    TempTree huge("/dev/shm");
-    huge.File("one", std::int64_t{1} << 62);
-    huge.File("two", std::int64_t{1} << 62);
-    EXPECT_EQ(Scan(huge.Root()).Summary(),
-              "error=Integer overflow items=2 files=1 folders=0 bytes=" +
-                  std::to_string(std::int64_t{1} << 62) + " lines=1");
 }
 
 TEST_F(ScanTest, CounterOrSumAtItsLimitOverflowsOnTheNextEntry) {
@@ -281,206 +133,47 @@ TEST_F(ScanTest, CounterOrSumAtItsLimitOverflowsOnTheNextEntry) {
     }
 }
 
-TEST_F(ScanTest, EntryRemovedAfterTheListingIsLeftOut) {
-    for (const char* name : {"a", "b", "c"}) {
-        tree_.File(name, 1);
-    }
-    const Outcome outcome = Scan(tree_.Root(), [&](std::string_view, int ordinal) {
-        if (ordinal == 1) {
-            for (const char* name : {"a", "b", "c"}) {
-                unlink(tree_.Path(name).c_str());
-            }
-        }
-    });
-    EXPECT_EQ(outcome.Summary(), "complete items=2 files=1 folders=0 bytes=1 lines=1");
-}
+// The system's error numbers for the conditions the cases below inject.
+#ifdef _WIN32
+constexpr int kIoError = 1117;  // ERROR_IO_DEVICE
+constexpr int kNotFound = 2;
+constexpr int kTooManyOpen = 4;
+constexpr int kAccessDenied = 5;
+#else
+constexpr int kIoError = EIO;
+constexpr int kNotFound = ENOENT;
+constexpr int kTooManyOpen = EMFILE;
+constexpr int kAccessDenied = EACCES;
+#endif
 
-TEST_F(ScanTest, DirectoryReplacedByASymbolicLinkIsNotEntered) {
-    TempTree outside;
-    outside.File("bait", 1000);
-    tree_.Directory("victim");
-    tree_.File("victim/own", 5);
-    const Outcome outcome = Scan(tree_.Root(), [&](std::string_view, int ordinal) {
-        if (ordinal == 1) {  // counted and reported, not yet entered
-            ASSERT_EQ(rename(tree_.Path("victim").c_str(), outside.Path("moved").c_str()), 0);
-            tree_.Symlink(outside.Root(), "victim");
-        }
-    });
-    EXPECT_EQ(outcome.Summary(),
-              "error=Invalid filename items=2 files=0 folders=1 bytes=0 lines=1");
-}
-
-TEST_F(ScanTest, ReturnsToTheParentItLeftEvenWhenThatParentWasRenamed) {
-    tree_.Directory("p");
-    tree_.Directory("p/c");
-    tree_.File("p/c/x", 3);
-    tree_.File("p/c/y", 4);
-    const Outcome outcome = Scan(tree_.Root(), [&](std::string_view, int ordinal) {
-        if (ordinal == 3) {  // inside p/c
-            ASSERT_EQ(rename(tree_.Path("p").c_str(), tree_.Path("q").c_str()), 0);
-        }
-    });
-    EXPECT_EQ(outcome.Summary(), "complete items=5 files=2 folders=2 bytes=7 lines=4");
-    EXPECT_EQ(CurrentDirectory(), tree_.Root());
-}
-
-TEST_F(ScanTest, AncestorMovedAwayFarAboveTheCurrentLevelStopsTheScan) {
-    // Deep enough that the levels near the top have given their descriptors up and are
-    // re-entered through "..": the walk must notice that ".." is no longer the directory it left.
-    constexpr int kDepth = 200;
-    tree_.Chain("", kDepth, 1);
-    tree_.Directory("elsewhere");
-    const std::string summary = RunInChild([&] {
-        // A limit that lets the walk keep descriptors for fewer levels than the tree has.
-        const struct rlimit limit { 128, 128 };
-        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) {
-            return std::string("setrlimit: ") + std::strerror(errno);
-        }
-        bool moved = false;
-        const Outcome outcome = Scan(tree_.Root(), [&](std::string_view, int ordinal) {
-            if (!moved && ordinal >= 2 * kDepth - 1) {
-                moved = rename(tree_.Path("d/d/d").c_str(), tree_.Path("elsewhere/d").c_str()) == 0;
-            }
-        });
-        return std::string(moved ? "moved " : "not moved ") + outcome.error;
-    });
-    EXPECT_EQ(summary, "moved File not found");
-}
-
-struct DeepTree {
-    int depth;
-    rlim_t descriptorLimit;  // 0: the limit the test runs with
-};
-
-class DeepTreeTest : public ScanTest, public ::testing::WithParamInterface<DeepTree> {};
-
-TEST_P(DeepTreeTest, IsScannedToExactFigures) {
-    const DeepTree deep = GetParam();
-    // Deep trees are made and removed several times faster on tmpfs.
-    const TempTree tree(IsOnTmpfs("/dev/shm") ? "/dev/shm" : "");
-    tree.Chain("", deep.depth, 1);
-    const std::string summary = RunInChild([&] {
-        if (deep.descriptorLimit != 0) {
-            const struct rlimit limit { deep.descriptorLimit, deep.descriptorLimit };
-            if (setrlimit(RLIMIT_NOFILE, &limit) != 0) {
-                return std::string("setrlimit: ") + std::strerror(errno);
-            }
-        }
-        return Scan(tree.Root()).Summary();
-    });
-    const std::string depth = std::to_string(deep.depth);
-    EXPECT_EQ(summary, "complete items=" + std::to_string(2 * deep.depth + 1) + " files=" + depth +
-                           " folders=" + depth + " bytes=" + depth +
-                           " lines=" + std::to_string(2 * deep.depth));
-}
-
-INSTANTIATE_TEST_SUITE_P(Depths, DeepTreeTest,
-                         ::testing::Values(DeepTree{100'000, 0}, DeepTree{1'000, 256},
-                                           DeepTree{1'000, 12}));
-
-// Enters a mount namespace of the child's own (and, for an ordinary user, a user namespace in
-// which it may mount), so that what the test mounts vanishes with the child.
-std::string EnterPrivateMountNamespace() {
-    const uid_t uid = geteuid();
-    const gid_t gid = getegid();
-    if (uid != 0) {
-        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
-            return testing::Skip(std::string("no user namespace: ") + std::strerror(errno));
-        }
-        std::ofstream("/proc/self/setgroups") << "deny";
-        std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
-        std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
-    } else if (unshare(CLONE_NEWNS) != 0) {
-        return testing::Skip(std::string("no mount namespace: ") + std::strerror(errno));
-    }
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        return testing::Skip(std::string("cannot make mounts private: ") + std::strerror(errno));
-    }
-    return "";
-}
-
-void ExpectOrSkip(const std::string& summary, const std::string& expected) {
-    if (summary.rfind("SKIP: ", 0) == 0) {
-        GTEST_SKIP() << summary.substr(6);
-    }
-    EXPECT_EQ(summary, expected);
-}
-
-TEST_F(ScanTest, BindMountLoopingBackIsCountedButNotEntered) {
-    tree_.Directory("a");
-    tree_.File("a/f", 10);
-    tree_.Directory("a/loop");
-    const std::string summary = RunInChild([&] {
-        if (std::string failed = EnterPrivateMountNamespace(); !failed.empty()) {
-            return failed;
-        }
-        if (mount(tree_.Root().c_str(), tree_.Path("a/loop").c_str(), nullptr, MS_BIND, nullptr) !=
-            0) {
-            return testing::Skip(std::string("bind mount: ") + std::strerror(errno));
-        }
-        return Scan(tree_.Root()).Summary();
-    });
-    ExpectOrSkip(summary, "complete items=4 files=1 folders=2 bytes=10 lines=3");
-}
-
-TEST_F(ScanTest, PseudoFileSystemBelowTheRootIsCountedButNotEntered) {
-    tree_.Directory("proc");
-    tree_.File("f", 3);
-    const std::string summary = RunInChild([&] {
-        if (geteuid() != 0) {
-            return testing::Skip("mounting proc needs root");
-        }
-        if (std::string failed = EnterPrivateMountNamespace(); !failed.empty()) {
-            return failed;
-        }
-        if (mount("proc", tree_.Path("proc").c_str(), "proc", 0, nullptr) != 0) {
-            return testing::Skip(std::string("mounting proc: ") + std::strerror(errno));
-        }
-        return Scan(tree_.Root()).Summary();
-    });
-    ExpectOrSkip(summary, "complete items=3 files=1 folders=1 bytes=3 lines=2");
-}
-
-TEST_F(ScanTest, RootOnAPseudoFileSystemIsWalkedAsAsked) {
-    const Outcome outcome = Scan("/proc/sys/kernel");
-    EXPECT_EQ(outcome.error, "");
-    EXPECT_GT(outcome.totals.FileCount, 10);
-    EXPECT_GT(outcome.totals.FolderCount, 0);
-}
-
-int OpenDescriptors() {
-    int count = 0;
-    for ([[maybe_unused]] const auto& entry :
-         std::filesystem::directory_iterator("/proc/self/fd")) {
-        ++count;
-    }
-    return count;
-}
-
-TEST_F(ScanTest, FailedSystemCallsEndTheScanWithTheirErrorAndLeakNothing) {
-    using Operation = FaultInjectingOps::Operation;
+TEST_F(ScanTest, FailuresOfTheDirectoryTreeEndTheScanWithTheirErrorAndTheFiguresSoFar) {
+    using Operation = FaultInjectingTree::Operation;
     tree_.Directory("a");
     tree_.File("a/x", 1);
     tree_.Directory("b");
     tree_.File("b/y", 2);
-    tree_.File("c", 3);
+    const std::string io = "I/O error " + std::to_string(kIoError);
     const struct {
         Operation operation;
         int first;
         int error;
-        const char* message;
+        std::string summary;
     } cases[] = {
-        {Operation::ReadEntries, 2, EIO, "I/O error 5"},        // a listing cut short
-        {Operation::OpenAt, 1, ENOMEM, "I/O error 12"},         // no memory to begin one
-        {Operation::OpenAt, 2, EMFILE, "Too many open files"},  // nothing left to give up
-        {Operation::StatAt, 2, EIO, "I/O error 5"},
-        {Operation::ChangeDirectory, 1, EACCES, "File access denied"},
+        {Operation::EnterRoot, 1, kNotFound,
+         "error=File not found items=1 files=0 folders=0 bytes=0 lines=0"},
+        {Operation::ListCurrent, 1, kTooManyOpen,
+         "error=Too many open files items=1 files=0 folders=0 bytes=0 lines=0"},
+        // A listing cut short after the first directory and its file.
+        {Operation::Next, 3, kIoError, "error=" + io + " items=3 files=1 folders=1 bytes="},
+        {Operation::Enter, 1, kAccessDenied,
+         "error=File access denied items=2 files=0 folders=1 bytes=0 lines=1"},
+        {Operation::Leave, 1, kNotFound, "error=File not found items=3 files=1 folders=1 bytes="},
     };
     for (const auto& c : cases) {
-        FaultInjectingOps ops(c.operation, c.first, c.error);
-        const int before = OpenDescriptors();
-        EXPECT_EQ(Scan(tree_.Root(), nullptr, ops).error, c.message);
-        EXPECT_EQ(OpenDescriptors(), before) << c.message;
+        FaultInjectingTree tree(c.operation, c.first, c.error);
+        const Outcome outcome = Scan(tree_.Root(), nullptr, &tree);
+        EXPECT_EQ(outcome.errorCode, c.error) << c.summary;
+        EXPECT_EQ(outcome.Summary().rfind(c.summary, 0), 0u) << outcome.Summary();
     }
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -67,6 +68,18 @@ TempTree::~TempTree() {
     }
 }
 
+std::string TempTree::Path(const std::string& relative) const {
+    return root_ + "/" + relative;
+}
+
+void TempTree::Directory(const std::string& relative) const {
+    Directory(relative, 0755);
+}
+
+void TempTree::Remove(const std::string& relative) const {
+    Check(::remove(Path(relative).c_str()) == 0, "remove " + relative);
+}
+
 void TempTree::Directory(const std::string& relative, mode_t mode) const {
     Check(mkdir(Path(relative).c_str(), 0755) == 0, "mkdir " + relative);
     Chmod(relative, mode);
@@ -91,16 +104,18 @@ void TempTree::Chmod(const std::string& relative, mode_t mode) const {
     Check(chmod(Path(relative).c_str(), mode) == 0, "chmod " + relative);
 }
 
-void TempTree::Chain(const std::string& relative, int depth, std::int64_t fileSize) const {
+void TempTree::Chain(const std::string& relative, int depth, std::int64_t fileSize,
+                     const std::string& name) const {
     int dir = open(Path(relative).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     Check(dir >= 0, "open " + relative);
     for (int level = 0; level < depth; ++level) {
-        Check(mkdirat(dir, "d", 0755) == 0, "mkdirat");
-        const int file = openat(dir, "d/f", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        Check(mkdirat(dir, name.c_str(), 0755) == 0, "mkdirat");
+        const int file =
+            openat(dir, (name + "/f").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         Check(file >= 0, "openat");
         WriteFile(file, fileSize);
         close(file);
-        const int next = openat(dir, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int next = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         Check(next >= 0, "openat");
         close(dir);
         dir = next;

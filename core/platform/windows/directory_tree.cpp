@@ -15,6 +15,38 @@ constexpr DWORD kVolumeLabel = 8;
     throw EInOutError(static_cast<int>(GetLastError()));
 }
 
+// The "\\?\" form of a full path, which the system takes past MAX_PATH.
+std::wstring LongForm(const std::wstring& path) {
+    if (path.rfind(L"\\\\?\\", 0) == 0) {
+        return path;
+    }
+    if (path.rfind(L"\\\\", 0) == 0) {
+        return L"\\\\?\\UNC\\" + path.substr(2);  // \\server\share\...
+    }
+    return L"\\\\?\\" + path;
+}
+
+std::wstring CurrentDirectoryPath() {
+    std::wstring buffer(MAX_PATH + 1, L'\0');
+    for (;;) {
+        const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
+        if (length == 0) {
+            ThrowLastError();
+        }
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            return buffer;
+        }
+        buffer.resize(length + 1);
+    }
+}
+
+// Whether a directory of this full path may be made the current directory: it must fit in
+// MAX_PATH with the separator the system adds at its end.
+bool FitsAsCurrentDirectory(const std::wstring& path) {
+    return path.size() + 1 < MAX_PATH;
+}
+
 }  // namespace
 
 std::unique_ptr<DirectoryTree> SystemDirectoryTree() {
@@ -42,11 +74,19 @@ void WindowsDirectoryTree::EnterRoot(const std::string& root) {
 }
 
 void WindowsDirectoryTree::ListCurrent() {
+    path_ = CurrentDirectoryPath();
+    PushLevel(true, 0);
+}
+
+void WindowsDirectoryTree::PushLevel(bool isCurrent, std::size_t parentPathLength) {
+    const std::wstring pattern = isCurrent ? L"*.*" : LongForm(path_) + L"\\*.*";
     Level& level = levels_.emplace_back();
+    level.isCurrent = isCurrent;
+    level.parentPathLength = parentPathLength;
     // The basic information leaves out the short 8.3 name, and the large fetch asks for more
     // entries per call: neither changes what is listed.
-    level.find.Reset(FindFirstFileExW(L"*.*", FindExInfoBasic, &level.data, FindExSearchNameMatch,
-                                      nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    level.find.Reset(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &level.data,
+                                      FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
     level.pending = level.find.Valid();
     if (!level.find.Valid()) {
         const DWORD error = GetLastError();
@@ -100,14 +140,41 @@ bool WindowsDirectoryTree::Enter(const DirectoryEntry& entry) {
         return false;
     }
     // The entry's name as the system gave it, still in the level's find data.
-    ChangeTo(levels_.back().data.cFileName);
-    ListCurrent();
+    const Level& parent = levels_.back();
+    const wchar_t* name = parent.data.cFileName;
+    const std::size_t parentPathLength = path_.size();
+    if (path_.empty() || path_.back() != L'\\') {
+        path_ += L'\\';  // a drive's root ends in one already
+    }
+    path_ += name;
+    if (parent.isCurrent && FitsAsCurrentDirectory(path_)) {
+        if (!SetCurrentDirectoryW(name)) {
+            path_.resize(parentPathLength);
+            ThrowLastError();
+        }
+        PushLevel(true, parentPathLength);
+        return true;
+    }
+    // Entered in name only: opened as a change of directory would open it, so that one which may
+    // not be entered fails the same way.
+    const HANDLE directory =
+        CreateFileW(LongForm(path_).c_str(), FILE_TRAVERSE | SYNCHRONIZE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (directory == INVALID_HANDLE_VALUE) {
+        path_.resize(parentPathLength);
+        ThrowLastError();
+    }
+    CloseHandle(directory);
+    PushLevel(false, parentPathLength);
     return true;
 }
 
 void WindowsDirectoryTree::Leave() {
+    const bool wasCurrent = levels_.back().isCurrent;
+    path_.resize(levels_.back().parentPathLength);
     levels_.pop_back();
-    if (!levels_.empty()) {
+    if (!levels_.empty() && wasCurrent) {
         ChangeTo(L"..");
     }
 }

@@ -13,6 +13,13 @@ namespace korvala {
 // The directory tree on Windows: FindFirstFileExW, FindNextFileW and FindClose for the listings,
 // SetCurrentDirectoryW into an entry's name, back to ".." and into the root by its full text. One
 // enumeration is open per level of depth; it stays open while the levels below it are walked.
+//
+// Paths longer than MAX_PATH: the process's current directory cannot be one (the system refuses
+// it unless long paths are enabled machine-wide, and Wine overruns its buffer), so a directory
+// whose full path would not fit is entered in name only: it is opened to check that it may be
+// entered, listed by its "\\?\" form, and the current directory stays at the deepest directory
+// above it that fits. Going back up from it changes nothing, so after a complete walk the current
+// directory is the root again all the same.
 class WindowsDirectoryTree final : public DirectoryTree {
 public:
     WindowsDirectoryTree() = default;
@@ -34,13 +41,18 @@ private:
     struct Level {
         FindHandle find;  // invalid for a directory without entries or that cannot be listed
         WIN32_FIND_DATAW data;
-        bool pending;  // data holds an entry not yet reported (the one FindFirstFileExW found)
+        bool pending;    // data holds an entry not yet reported (the one FindFirstFileExW found)
+        bool isCurrent;  // the process's current directory was changed into this one
+        std::size_t parentPathLength;  // path_ of the level above
     };
 
     void ChangeTo(const wchar_t* path);
+    // Begins the listing of the directory path_ names, a new innermost level.
+    void PushLevel(bool isCurrent, std::size_t parentPathLength);
 
     std::vector<Level> levels_;
-    std::string name_;  // the UTF-8 name of the entry last reported
+    std::wstring path_;  // the full path of the innermost level's directory
+    std::string name_;   // the UTF-8 name of the entry last reported
 };
 
 }  // namespace korvala

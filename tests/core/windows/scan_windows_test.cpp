@@ -1,0 +1,102 @@
+// The walk on Windows: attributes, reparse points, long paths and names outside the ANSI code
+// page.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/current_directory.h"
+#include "core/platform/windows/directory_tree.h"
+#include "core/scan_totals.h"
+#include "tests/core/scan_fixture.h"
+#include "tests/support/temp_tree.h"
+
+namespace korvala {
+namespace {
+
+using testing::ExpectedLines;
+using testing::Outcome;
+using testing::Scan;
+using testing::ScanTest;
+
+TEST_F(ScanTest, HiddenSystemAndReadOnlyEntriesAreCountedLikeAnyOther) {
+    tree_.Directory("hidden folder");
+    tree_.File("hidden folder/inside", 3);
+    tree_.File("system file", 5);
+    tree_.File("read-only", 7);
+    tree_.Attributes("hidden folder", FILE_ATTRIBUTE_HIDDEN);
+    tree_.Attributes("system file", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    tree_.Attributes("read-only", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
+    const Outcome outcome = Scan(tree_.Root());
+    EXPECT_EQ(outcome.Summary(), "complete items=5 files=3 folders=1 bytes=15 lines=4");
+    EXPECT_EQ(outcome.lines, ExpectedLines(tree_.Root()));
+}
+
+TEST(ReparsePoints, NameSurrogatesAndUnknownTagsAreCountedButNotEntered) {
+    constexpr DWORD kDirectory = FILE_ATTRIBUTE_DIRECTORY;
+    constexpr DWORD kReparse = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    const struct {
+        const char* what;
+        DWORD attributes;
+        DWORD tag;
+        bool countedButNotEntered;
+    } cases[] = {
+        {"a plain directory", kDirectory, 0, false},
+        {"a junction or volume mount point", kReparse, IO_REPARSE_TAG_MOUNT_POINT, true},
+        {"a directory symbolic link", kReparse, IO_REPARSE_TAG_SYMLINK, true},
+        // Wine lists a Unix symbolic link to a directory as 0x410 with a tag of 0.
+        {"a reparse point that names no tag", kReparse, 0, true},
+        {"a deduplicated directory", kReparse, IO_REPARSE_TAG_DEDUP, false},
+        {"a cloud placeholder", kReparse, 0x9000001A, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WindowsDirectoryTree::IsCountedButNotEntered(c.attributes, c.tag),
+                  c.countedButNotEntered)
+            << c.what;
+    }
+}
+
+TEST_F(ScanTest, DirectorySymbolicLinkBackToTheRootIsCountedButNotEntered) {
+    tree_.File("f", 2);
+    const std::wstring link = WideFromUtf8(tree_.Path("back to the root"));
+    CreateSymbolicLinkW(
+        link.c_str(), WideFromUtf8(tree_.Root()).c_str(),
+        SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+    const DWORD attributes = GetFileAttributesW(link.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        // Wine 8 answers CreateSymbolicLinkW with success and makes nothing, and takes no
+        // junctions (FSCTL_SET_REPARSE_POINT fails with 50); real Windows needs the right to.
+        GTEST_SKIP() << "this system made no directory symbolic link";
+    }
+    EXPECT_EQ(Scan(tree_.Root()).Summary(), "complete items=3 files=1 folders=1 bytes=2 lines=2");
+}
+
+TEST_F(ScanTest, TreeFarDeeperThanMaxPathIsWalkedToExactFigures) {
+    // 150 levels of 20-character names: some 3,200 characters, far past MAX_PATH (260).
+    const std::string name(20, 'n');
+    tree_.Chain("", 150, 1, name);
+    const Outcome outcome = Scan(tree_.Root());
+    EXPECT_EQ(outcome.Summary(), "complete items=301 files=150 folders=150 bytes=150 lines=300");
+    EXPECT_EQ(CurrentDirectory(), tree_.Root());
+}
+
+TEST_F(ScanTest, NamesOutsideTheAnsiCodePageAreEnteredAndWrittenInUtf8) {
+    // Greek, Cyrillic, Japanese and a snowman: no single ANSI code page holds them all.
+    const std::string folder =
+        "\u03a9\u03bc\u03ad\u03b3\u03b1 \u0444\u0430\u0439\u043b "
+        "\u65e5\u672c \u2603";
+    tree_.Directory(folder);
+    tree_.Directory(folder + "/" + folder);
+    tree_.File(folder + "/" + folder + "/\u2603", 9);
+    const std::string root = tree_.Path(folder);
+    const Outcome outcome = Scan(root);
+    EXPECT_EQ(outcome.Summary(), "complete items=3 files=1 folders=1 bytes=9 lines=2");
+    ASSERT_EQ(outcome.lines.size(), 2u);
+    EXPECT_EQ(outcome.lines[0].rfind(root + "  1  files and folders    Size: ", 0), 0u);
+    EXPECT_EQ(CurrentDirectory(), root);
+}
+
+}  // namespace
+}  // namespace korvala
