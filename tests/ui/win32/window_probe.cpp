@@ -11,8 +11,10 @@
 //   window_probe results-shown   prints 1 when the results window is visible, else 0
 //   window_probe client-sizes    the client sizes of the main and the results window
 //   window_probe close-main      closes the main window, as its close button does
+//   window_probe time-scan       presses Scan and prints the seconds until the results window
+//                                shows (waits up to 10 minutes)
 //
-// Exits 1 when what it waits for does not come within 20 seconds.
+// Exits 1 when what it waits for does not come within 20 seconds (time-scan: 10 minutes).
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -247,6 +249,43 @@ int ClientSizes() {
     return 0;
 }
 
+// Presses Scan with the system's own mouse input and prints the seconds until the results window
+// is on the screen, for the benchmark (bench/gui/wine_run.sh).
+int TimeScan() {
+    HWND main = MainWindow();
+    HWND button = main != nullptr ? FindDescendant(main, L"Button") : nullptr;
+    if (button == nullptr) {
+        return 1;
+    }
+    RECT bounds;
+    GetWindowRect(button, &bounds);
+    SetForegroundWindow(main);
+    SetCursorPos((bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2);
+    INPUT press[2] = {};
+    press[0].type = press[1].type = INPUT_MOUSE;
+    press[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    press[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    LARGE_INTEGER frequency, start, now;
+    QueryPerformanceFrequency(&frequency);
+    SendInput(2, press, sizeof(INPUT));
+    QueryPerformanceCounter(&start);
+    constexpr LONGLONG PatienceSeconds = 600;
+    for (;;) {
+        HWND results = FindWindowW(L"KorvalaForm", L" Scan Tree Results ");
+        QueryPerformanceCounter(&now);
+        if (results != nullptr && IsWindowVisible(results)) {
+            break;
+        }
+        if (now.QuadPart - start.QuadPart > PatienceSeconds * frequency.QuadPart) {
+            return 1;
+        }
+        Sleep(5);
+    }
+    std::printf("%.3f\n", static_cast<double>(now.QuadPart - start.QuadPart) /
+                              static_cast<double>(frequency.QuadPart));
+    return 0;
+}
+
 int ResultsShown() {
     HWND results = FindWindowW(L"KorvalaForm", L" Scan Tree Results ");
     std::printf("%d\n", results != nullptr && IsWindowVisible(results) ? 1 : 0);
@@ -274,6 +313,9 @@ int main(int argc, char** argv) {
     if (command == "wait-enabled") {
         return WaitEnabled();
     }
+    if (command == "time-scan") {
+        return TimeScan();
+    }
     if (command == "client-sizes") {
         return ClientSizes();
     }
@@ -282,6 +324,6 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr,
                  "usage: window_probe scan-button|results|error-box|wait-enabled|results-shown|"
-                 "client-sizes|close-main\n");
+                 "client-sizes|close-main|time-scan\n");
     return 2;
 }
