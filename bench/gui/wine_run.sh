@@ -14,9 +14,9 @@ rounds=${2:-5}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=${KORVALA_WIN64_BUILD:-$here/../../build-win64}
 export KORVALA_BENCH_TREE=$tree KORVALA_BENCH_ROUNDS=$rounds
-export KORVALA_EXE=$build/ui/win32/korvala.exe
-export KORVALA_SCAN_EXE=$build/cli/korvala-scan.exe
-export KORVALA_PROBE_EXE=$build/tests/ui/win32/korvala_window_probe.exe
+export KORVALA_EXE=$build/bin/korvala.exe
+export KORVALA_SCAN_EXE=$build/bin/korvala-scan.exe
+export KORVALA_PROBE_EXE=$build/bin/korvala_window_probe.exe
 export WINEPREFIX=/tmp/korvala-wine-bench-$(id -u) WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
 [[ -f $WINEPREFIX/system.reg ]] || wineboot -i >/dev/null 2>&1

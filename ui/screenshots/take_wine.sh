@@ -6,13 +6,13 @@
 #   windows-results-window.png  the results window after a click on Scan
 #
 #   ui/screenshots/take_wine.sh [PATH-TO-korvala.exe [PATH-TO-korvala_window_probe.exe]]
-#       (default: build-win64/ui/win32/korvala.exe, build-win64/tests/ui/win32/...)
+#       (default: build-win64/bin/korvala.exe and korvala_window_probe.exe)
 # Needs: wine, fonts-wine, xvfb, xauth, openbox, xdotool, imagemagick, x11-utils.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=$here/../../build-win64
-program=$(realpath "${1:-$build/ui/win32/korvala.exe}")
-probe=$(realpath "${2:-$build/tests/ui/win32/korvala_window_probe.exe}")
+program=$(realpath "${1:-$build/bin/korvala.exe}")
+probe=$(realpath "${2:-$build/bin/korvala_window_probe.exe}")
 
 # The same sample tree as the Linux pictures, at a fixed place.
 sample=/tmp/korvala-sample

@@ -80,19 +80,19 @@ struct ChildSearch {
     HWND found = nullptr;
 };
 
+// A named CALLBACK, not a lambda: on 32-bit Windows the system calls it with stdcall.
+BOOL CALLBACK MatchClass(HWND child, LPARAM data) {
+    auto* search = reinterpret_cast<ChildSearch*>(data);
+    if (lstrcmpiW(ClassOf(child).c_str(), search->className) == 0) {
+        search->found = child;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 HWND FindDescendant(HWND parent, const wchar_t* className) {
     ChildSearch search{className};
-    EnumChildWindows(
-        parent,
-        [](HWND child, LPARAM data) -> BOOL {
-            auto* search = reinterpret_cast<ChildSearch*>(data);
-            if (lstrcmpiW(ClassOf(child).c_str(), search->className) == 0) {
-                search->found = child;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    EnumChildWindows(parent, &MatchClass, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
