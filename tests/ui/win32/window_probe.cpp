@@ -9,6 +9,7 @@
 //   window_probe wait-enabled    waits until the error box has gone and the main window takes
 //                                input again
 //   window_probe results-shown   prints 1 when the results window is visible, else 0
+//   window_probe selected-drive  the drive selector's line
 //   window_probe client-sizes    the client sizes of the main and the results window
 //   window_probe close-main      closes the main window, as its close button does
 //   window_probe time-scan       presses Scan and prints the seconds until the results window
@@ -286,6 +287,24 @@ int TimeScan() {
     return 0;
 }
 
+int SelectedDrive() {
+    HWND main = MainWindow();
+    HWND selector = main != nullptr ? FindDescendant(main, L"ComboBox") : nullptr;
+    if (selector == nullptr) {
+        return 1;
+    }
+    const LRESULT index = SendMessageW(selector, CB_GETCURSEL, 0, 0);
+    std::wstring text;
+    if (index != CB_ERR) {
+        text.resize(static_cast<std::size_t>(SendMessageW(selector, CB_GETLBTEXTLEN, index, 0)) +
+                    1);
+        text.resize(static_cast<std::size_t>(
+            SendMessageW(selector, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()))));
+    }
+    Print(text + L"\n");
+    return 0;
+}
+
 int ResultsShown() {
     HWND results = FindWindowW(L"KorvalaForm", L" Scan Tree Results ");
     std::printf("%d\n", results != nullptr && IsWindowVisible(results) ? 1 : 0);
@@ -316,6 +335,9 @@ int main(int argc, char** argv) {
     if (command == "time-scan") {
         return TimeScan();
     }
+    if (command == "selected-drive") {
+        return SelectedDrive();
+    }
     if (command == "client-sizes") {
         return ClientSizes();
     }
@@ -324,6 +346,6 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr,
                  "usage: window_probe scan-button|results|error-box|wait-enabled|results-shown|"
-                 "client-sizes|close-main|time-scan\n");
+                 "selected-drive|client-sizes|close-main|time-scan\n");
     return 2;
 }

@@ -8,7 +8,9 @@
 #    the four lines. Then the keyboard opens a subdirectory, and a scan there shows its lines.
 # 2. In a tree whose one subdirectory may not be entered, Scan gives the error box (caption, text,
 #    stop icon, one OK, the main window disabled while it is up) and no results window.
-# 3. With the screen at 144 pixels per inch, the windows are scaled from their 120-ppi design.
+# 3. Choosing a drive that cannot be entered gives its error box; the selector goes back to the
+#    list's drive.
+# 4. With the screen at 144 pixels per inch, the windows are scaled from their 120-ppi design.
 # A directory without permissions stops only an ordinary user, so as root the whole test runs as
 # nobody. Each wait is bounded (the probe gives up after 20 s); the Wine server is ended at the end.
 set -euo pipefail
@@ -33,6 +35,7 @@ finish() {
         set_screen_resolution 96 || true
     fi
     wineserver -k 2>/dev/null || true
+    rm -f "$prefix/dosdevices/q:"
     [[ -n ${openbox:-} ]] && kill "$openbox" 2>/dev/null || true
     chmod -R u+rwx "$work" 2>/dev/null || true
     rm -rf "$work"
@@ -57,6 +60,9 @@ if [[ ! -f $prefix/system.reg ]]; then
     mkdir -p "$prefix"
     wineboot -i >/dev/null 2>&1
 fi
+
+# Drive Q: of part 3, made before the Wine server starts, which reads the drives once a while.
+ln -sfn "$work/no-such-directory" "$prefix/dosdevices/q:"
 
 openbox >/dev/null 2>&1 &
 openbox=$!
@@ -123,7 +129,20 @@ expect "the caption after the error" "$(windows_path "$work/locked")  1  files a
 wine "$probe" close-main
 wait "$korvala_pid" || true
 
-# 3. On a screen of 144 pixels per inch the windows are made at 144/120 of their design.
+# 3. A drive that cannot be entered: Wine's drive Q: leads nowhere (a drive that is not ready, "I/O
+# error 21.", Wine cannot make). Up in the selector chooses the drive before Z:, which is Q:.
+start_korvala "$work/tree"
+xdotool key Tab Up
+box=$(wine "$probe" error-box | tr -d '\r') || fail "no error box for drive Q:"
+expect "the error box for drive Q:" "$(printf 'caption: Korvala\ntext: Invalid filename.\nstop icon: yes\nbuttons: OK\nmain window enabled: no')" "$box"
+wine "$probe" wait-enabled || fail "the main window stayed disabled"
+expect "the drive shown after the error" "Z:" "$(wine "$probe" selected-drive | tr -d '\r')"
+expect "the caption after the drive's error" "Korvala" "$(wm_name "$main")"
+wine "$probe" close-main
+wait "$korvala_pid" || true
+rm -f "$prefix/dosdevices/q:"
+
+# 4. On a screen of 144 pixels per inch the windows are made at 144/120 of their design.
 set_screen_resolution() {
     local key
     for key in 'HKCU\Control Panel\Desktop' \
