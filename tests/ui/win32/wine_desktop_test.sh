@@ -59,6 +59,7 @@ expect() {  # WHAT EXPECTED ACTUAL
 if [[ ! -f $prefix/system.reg ]]; then
     mkdir -p "$prefix"
     wineboot -i >/dev/null 2>&1
+    wineserver -w
 fi
 
 # Drive Q: of part 3, made before the Wine server starts, which reads the drives once a while.
@@ -75,6 +76,15 @@ xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did 
 # Z: is Wine's drive for the Unix root.
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 wm_name() { xprop -id "$1" WM_NAME | sed -n 's/^WM_NAME([A-Z_]*) = "\(.*\)"$/\1/p' | sed 's/\\\\/\\/g'; }
+
+# Keys go where the X server's focus is: waits until the window manager has given it to the main
+# window.
+wait_for_focus() {
+    for _ in $(seq 100); do
+        [[ $(xdotool getwindowfocus 2>/dev/null) == "$main" ]] && return
+        sleep 0.1
+    done
+}
 
 # Starts korvala.exe in the directory $1 and sets `main` to its main window's X window.
 start_korvala() {
@@ -101,11 +111,7 @@ expect "the results window" "$(printf '2 folders \r\n2 files 1541 bytes\r\n1.50 
 # line below the list's directory ("sub") and Enter opens it. The next scan shows only its own.
 # (Under Wine a second click with no pointer motion since the modal window went is not always
 # seen, so the keyboard presses Scan here.)
-# Keys go where the X server's focus is: wait until the window manager has given it back.
-for _ in $(seq 100); do
-    [[ $(xdotool getwindowfocus 2>/dev/null) == "$main" ]] && break
-    sleep 0.1
-done
+wait_for_focus
 # Tab once more comes round to Scan, which Space presses.
 xdotool key Tab Tab Down Return Tab space
 results=$(wine "$probe" results) || fail "no results window"
@@ -132,6 +138,7 @@ wait "$korvala_pid" || true
 # 3. A drive that cannot be entered: Wine's drive Q: leads nowhere (a drive that is not ready, "I/O
 # error 21.", Wine cannot make). Up in the selector chooses the drive before Z:, which is Q:.
 start_korvala "$work/tree"
+wait_for_focus
 xdotool key Tab Up
 box=$(wine "$probe" error-box | tr -d '\r') || fail "no error box for drive Q:"
 expect "the error box for drive Q:" "$(printf 'caption: Korvala\ntext: Invalid filename.\nstop icon: yes\nbuttons: OK\nmain window enabled: no')" "$box"
