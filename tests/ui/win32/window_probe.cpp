@@ -9,6 +9,8 @@
 //   window_probe wait-enabled    waits until the error box has gone and the main window takes
 //                                input again
 //   window_probe results-shown   prints 1 when the results window is visible, else 0
+//   window_probe layout          the main window's outer width, and the Scan button's and the
+//                                drive selector's widths and lefts in their strips
 //   window_probe selected-drive  the drive selector's line
 //   window_probe client-sizes    the client sizes of the main and the results window
 //   window_probe close-main      closes the main window, as its close button does
@@ -287,6 +289,31 @@ int TimeScan() {
     return 0;
 }
 
+// The left of `control` in its parent's client area.
+long LeftInParent(HWND control) {
+    RECT bounds;
+    GetWindowRect(control, &bounds);
+    MapWindowPoints(HWND_DESKTOP, GetParent(control), reinterpret_cast<POINT*>(&bounds), 2);
+    return bounds.left;
+}
+
+int Layout() {
+    HWND main = MainWindow();
+    HWND button = main != nullptr ? FindDescendant(main, L"Button") : nullptr;
+    HWND selector = main != nullptr ? FindDescendant(main, L"ComboBox") : nullptr;
+    if (button == nullptr || selector == nullptr) {
+        return 1;
+    }
+    RECT outer, buttonBounds, selectorBounds;
+    GetWindowRect(main, &outer);
+    GetWindowRect(button, &buttonBounds);
+    GetWindowRect(selector, &selectorBounds);
+    std::printf("%ld %ld %ld %ld %ld\n", outer.right - outer.left,
+                buttonBounds.right - buttonBounds.left, LeftInParent(button),
+                selectorBounds.right - selectorBounds.left, LeftInParent(selector));
+    return 0;
+}
+
 int SelectedDrive() {
     HWND main = MainWindow();
     HWND selector = main != nullptr ? FindDescendant(main, L"ComboBox") : nullptr;
@@ -335,6 +362,9 @@ int main(int argc, char** argv) {
     if (command == "time-scan") {
         return TimeScan();
     }
+    if (command == "layout") {
+        return Layout();
+    }
     if (command == "selected-drive") {
         return SelectedDrive();
     }
@@ -346,6 +376,6 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr,
                  "usage: window_probe scan-button|results|error-box|wait-enabled|results-shown|"
-                 "selected-drive|client-sizes|close-main|time-scan\n");
+                 "layout|selected-drive|client-sizes|close-main|time-scan\n");
     return 2;
 }

@@ -94,6 +94,18 @@ start_korvala() {
     main=$(xdotool search --name '^Korvala$' | head -1)
 }
 
+# The resize rule, checked on the window as it is: the button's left is round((W - B) / 2) - 5 and
+# the selector's round((W - C) / 2 - 5), an exact half going to the even neighbour (as printf
+# rounds), W the outer width.
+check_resize_rule() {  # WHEN
+    local width button_width button selector_width selector
+    read -r width button_width button selector_width selector < <(wine "$probe" layout | tr -d '\r')
+    expect "the resize rule $1 (outer width $width)" \
+        "$(awk -v w="$width" -v b="$button_width" -v c="$selector_width" \
+            'BEGIN { printf "%.0f %.0f", (w - b) / 2, (w - c) / 2 - 5 }' | awk '{ print $1 - 5, $2 }')" \
+        "$button $selector"
+}
+
 # 1. A tree that is walked to its end.
 mkdir -p "$work/tree/sub/deeper"
 printf 'hello' >"$work/tree/a.txt"
@@ -101,6 +113,7 @@ printf '%01536d' 0 >"$work/tree/sub/b.txt"
 root=$(windows_path "$work/tree")
 start_korvala "$work/tree"
 expect "the caption at start" "Korvala" "$(wm_name "$main")"
+check_resize_rule "when first shown"
 # shellcheck disable=SC2086
 xdotool mousemove $button click 1
 results=$(wine "$probe" results) || fail "no results window"
@@ -116,6 +129,20 @@ wait_for_focus
 xdotool key Tab Tab Down Return Tab space
 results=$(wine "$probe" results) || fail "no results window"
 expect "the results window after opening sub with the keyboard" "$(printf '1 folders \r\n1 files 1536 bytes\r\n1.50 kilobytes\r\nIn tree %s\\sub' "$root")" "$results"
+# Widths whose halves are exact, for the button (odd) and then the selector (even); the X window
+# is the client area, so the frame's width comes off.
+for width in 261 262; do
+    read -r outer _ < <(wine "$probe" layout | tr -d '\r')
+    read -r inner < <(xwininfo -id "$main" | awk '/Width:/ { print $2 }')
+    xdotool windowsize "$main" $((width - outer + inner)) 300
+    for _ in $(seq 50); do
+        read -r now _ < <(wine "$probe" layout | tr -d '\r')
+        [[ $now -eq $width ]] && break
+        sleep 0.1
+    done
+    expect "the outer width after a resize" "$width" "$now"
+    check_resize_rule "after a resize"
+done
 wine "$probe" close-main
 code=0
 wait "$korvala_pid" || code=$?
