@@ -85,12 +85,20 @@ void TForm::Show() {
     if (OnShow) {
         OnShow();
     }
+    Appear();
+}
+
+void TForm::Appear() {
     ShowWindow(Handle(), SW_SHOW);
     NoteOuterSize();
     FocusFirstControl();
 }
 
 void TForm::ShowModal() {
+    // Before any window is disabled, so that an error here leaves them all usable.
+    if (OnShow) {
+        OnShow();
+    }
     HWND active = GetActiveWindow();
     disabledByModal_.clear();
     EnumThreadWindows(GetCurrentThreadId(), &CollectEnabledWindow,
@@ -100,7 +108,7 @@ void TForm::ShowModal() {
         EnableWindow(window, FALSE);
     }
     modal_ = true;
-    Show();
+    Appear();
     SetForegroundWindow(Handle());
     MSG message;
     while (modal_) {

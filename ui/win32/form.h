@@ -54,6 +54,9 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // Shows the window, runs the resize handler if the size is new, and gives the keyboard to a
+    // control.
+    void Appear();
     void NoteOuterSize();
     void EndModal();
     void FocusFirstControl();
