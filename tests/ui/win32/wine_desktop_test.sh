@@ -27,7 +27,8 @@ if [[ ${KORVALA_ON_DISPLAY:-} != yes ]]; then
 fi
 
 work=$(mktemp -d /tmp/korvala-wine-desktop-XXXXXX)
-prefix=/tmp/korvala-wine-desktop-$(id -u)
+# A prefix of this build's own: builds in other worktrees may run this test at the same time.
+prefix=/tmp/korvala-wine-desktop-$(id -u)-$(printf '%s' "$korvala" | md5sum | cut -c1-12)
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=C.UTF-8
 finish() {
     # The prefix is kept: it goes back to the usual resolution whatever happened.
