@@ -1,20 +1,18 @@
 #!/usr/bin/env bash
-# Builds Korvala and opens the desktop program on the current directory.
+# Builds Korvala and opens the desktop program on the current directory; without a display it
+# scans the current directory (or the one given) with korvala-scan --progress instead.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$top/tools/packages.sh"
 "$top/tools/install-packages.sh" "${build_packages[@]}" "${run_packages[@]}"
 
 cmake -S "$top" -B "$top/build" -DBUILD_TESTING=OFF -DKORVALA_BUILD_GUI=ON >/dev/null
-cmake --build "$top/build" -j "$(nproc)"
+# The build's progress goes to standard error, so that standard output holds only the results.
+cmake --build "$top/build" -j "$(nproc)" >&2
 
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
-    cat >&2 <<MSG
-run.sh: Korvala is built, but there is no display to open its window on.
-  On a machine without one:  xvfb-run -a ./run.sh   (Debian package xvfb)
-  or with no window at all:  QT_QPA_PLATFORM=offscreen ./run.sh
-  or scan from the command line:  $top/build/cli/korvala-scan --progress DIRECTORY
-MSG
-    exit 1
+    # Without a window to open, do the program's job on the command line.
+    echo "run.sh: there is no display, so korvala-scan --progress scans instead of the window." >&2
+    exec "$top/build/cli/korvala-scan" --progress -- "$@"
 fi
 exec "$top/build/ui/korvala" "$@"

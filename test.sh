@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds Korvala with every test and runs them; then builds the core and the command-line tests
-# once more with AddressSanitizer and UndefinedBehaviorSanitizer and runs those; then cross-builds
-# the Windows core, korvala-scan.exe and korvala.exe, 64-bit with its tests run under Wine (the
-# desktop program's own test last, with a window manager on a virtual X server) and 32-bit
-# compiled (tools/test-win32.sh runs those tests where wine32 is installed). Warnings are errors.
-# Exits non-zero when anything fails.
+# Checks that the C++ sources are formatted as .clang-format says; builds Korvala with every test
+# and runs them; then builds the core and the command-line tests once more with AddressSanitizer
+# and UndefinedBehaviorSanitizer and runs those; then cross-builds the Windows core,
+# korvala-scan.exe and korvala.exe, 64-bit with its tests run under Wine (the desktop program's
+# own test last, with a window manager on a virtual X server) and 32-bit compiled
+# (tools/test-win32.sh runs those tests where wine32 is installed). Warnings are errors. Exits
+# non-zero when anything fails.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$top/tools/packages.sh"
@@ -12,9 +13,39 @@ source "$top/tools/packages.sh"
     "${windows_packages[@]}" "${windows_gui_packages[@]}"
 jobs=$(nproc)
 
-cmake -S "$top" -B "$top/build-tests" -DBUILD_TESTING=ON -DKORVALA_WERROR=ON >/dev/null
+# Formatting first, so that drift fails before anything is built. In a git checkout the sources
+# are the tracked ones and the new ones not yet added, so that a file is checked before it is
+# committed; in an unpacked copy, every one outside the build folders.
+cxx_sources() {
+    if git -C "$top" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        git -C "$top" ls-files -z --cached --others --exclude-standard -- '*.cpp' '*.h'
+    else
+        (cd "$top" && find . -path './build*' -prune -o -path './.*' -prune -o \
+            \( -name '*.cpp' -o -name '*.h' \) -printf '%P\0')
+    fi
+}
+drifted=()
+while IFS= read -r -d '' source; do
+    if [ -f "$top/$source" ] &&
+        ! clang-format --style=file "$top/$source" | cmp -s - "$top/$source"; then
+        drifted+=("$source")
+    fi
+done < <(cxx_sources)
+if [ ${#drifted[@]} -ne 0 ]; then
+    echo "Not formatted as .clang-format says (clang-format -i FILE mends it):" >&2
+    printf '  %s\n' "${drifted[@]}" >&2
+    exit 1
+fi
+
+# The pictures are drawn by a script; the files must be what it draws.
+python3 "$top/ui/pictures/draw.py" --check
+
+# The benchmarks are built too, so that the check that the floor counts as the scan does runs.
+cmake -S "$top" -B "$top/build-tests" -DBUILD_TESTING=ON -DKORVALA_WERROR=ON \
+    -DKORVALA_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build "$top/build-tests" -j "$jobs"
 ctest --test-dir "$top/build-tests" --output-on-failure -j "$jobs"
+"$top/tools/check-package.sh" "$top/build-tests"
 
 cmake -S "$top" -B "$top/build-sanitize" -DBUILD_TESTING=ON -DKORVALA_WERROR=ON \
     -DKORVALA_SANITIZE=ON -DKORVALA_BUILD_GUI=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
@@ -28,6 +59,7 @@ windows_build() {  # BUILD_DIRECTORY TOOLCHAIN
     cmake --build "$top/$1" -j "$jobs"
 }
 windows_build build-win64 x86_64-w64-mingw32
+(cd "$top/build-win64" && cpack >/dev/null)
 status=0
 ctest --test-dir "$top/build-win64" --output-on-failure -j "$jobs" -LE wine_desktop || status=$?
 "$top/tools/wine-run.sh" "$top/build-win64" --stop
@@ -38,3 +70,8 @@ ctest --test-dir "$top/build-win64" --output-on-failure -j "$jobs" -LE wine_desk
 
 # Windows, 32-bit: compiled only; its tests need wine32 (tools/test-win32.sh).
 windows_build build-win32 i686-w64-mingw32
+(cd "$top/build-win32" && cpack >/dev/null)
+# Nothing but system DLLs beside the programs.
+for bits in 64 32; do
+    "$top/tools/check-windows-imports.sh" "$top/build-win$bits/bin/korvala-scan.exe"
+done

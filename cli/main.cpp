@@ -1,5 +1,6 @@
 // korvala-scan: scans a directory tree and prints the four result lines.
 
+#include <csignal>
 #include <exception>
 #include <optional>
 #include <string>
@@ -23,8 +24,8 @@ namespace {
 
 using korvala::cli::OutputStream;
 
-constexpr const char* kVersion = "1.1";
-
+// Writes all of `text`; a full disk or a reader gone is an error with the system's number, so
+// that it is reported as a failed scan's is.
 void WriteAll(OutputStream& stream, const std::string& text) {
     if (!stream.Write(text)) {
         throw korvala::EInOutError(stream.Error());
@@ -39,6 +40,9 @@ void Scan(const korvala::cli::CommandLine& commandLine, const korvala::Separator
     const std::string root = korvala::CurrentDirectory();
 
     std::optional<korvala::cli::ProgressPrinter> printer;
+    // Deliberate: without --progress the lines are still built for every entry and handed to a
+    // sink that drops them. The desktop program builds one for every entry it counts, so the scan
+    // here does the same work, and what it costs stands for both programs.
     korvala::ProgressSink progress = [](std::string_view) {};
     if (commandLine.progress) {
         printer.emplace(errors);
@@ -62,15 +66,24 @@ void Scan(const korvala::cli::CommandLine& commandLine, const korvala::Separator
 // The program, with its arguments as UTF-8 on Windows and as the system's bytes elsewhere.
 int Run(int argc, const char* const* argv) {
     using korvala::cli::kUsage;
+#ifdef SIGPIPE
+    // A reader of the progress lines that goes away (`2> >(head -1)`) must not cost the results:
+    // with SIGPIPE ignored a write into a pipe nobody reads fails with EPIPE instead of ending the
+    // process, the progress printer gives up on progress, and a failed standard output is
+    // reported as the I/O error it is.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     OutputStream output(OutputStream::Stream::StandardOutput);
     OutputStream errors(OutputStream::Stream::StandardError);
     try {
         const korvala::cli::CommandLine commandLine = korvala::cli::ParseCommandLine(argc, argv);
         if (commandLine.help) {
-            return output.Write(kUsage) ? 0 : 1;
+            WriteAll(output, kUsage);
+            return 0;
         }
         if (commandLine.version) {
-            return output.Write(std::string("korvala-scan ") + kVersion + "\n") ? 0 : 1;
+            WriteAll(output, "korvala-scan " KORVALA_VERSION "\n");
+            return 0;
         }
         Scan(commandLine, korvala::ReadLocaleSeparators(), output, errors);
         return 0;

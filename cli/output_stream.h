@@ -23,6 +23,8 @@ public:
     bool Write(std::string_view text);
     // The system's error number of the failed write.
     int Error() const { return error_; }
+    // Whether the write failed only because the stream is set not to block and is full for now.
+    bool WouldBlock() const;
 
 private:
 #ifdef _WIN32

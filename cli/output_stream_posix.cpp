@@ -35,6 +35,10 @@ bool OutputStream::Write(std::string_view text) {
     return true;
 }
 
+bool OutputStream::WouldBlock() const {
+    return error_ == EAGAIN || error_ == EWOULDBLOCK;
+}
+
 void AppendClearToEnd(std::string& text, std::size_t, std::size_t) {
     text += "\x1b[K";
 }

@@ -64,6 +64,10 @@ bool OutputStream::Write(std::string_view text) {
     return true;
 }
 
+bool OutputStream::WouldBlock() const {
+    return false;  // the standard handles block
+}
+
 void AppendClearToEnd(std::string& text, std::size_t shown, std::size_t columns) {
     // Blanks over what a longer line left, short of the last column so the cursor never wraps;
     // then back to the line's start, where the next redraw begins.

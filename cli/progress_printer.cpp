@@ -44,6 +44,9 @@ ProgressPrinter::~ProgressPrinter() {
 }
 
 void ProgressPrinter::Show(std::string_view line) {
+    if (failed_) {
+        return;
+    }
     if (!terminal_) {
         pending_ += line;
         pending_ += '\n';
@@ -81,8 +84,12 @@ void ProgressPrinter::Redraw(std::string_view line) {
 }
 
 void ProgressPrinter::Flush() {
-    // Progress is a courtesy: a closed or full standard error must not stop a scan.
-    stream_.Write(pending_);
+    // Progress is a courtesy: a closed or full standard error must not stop a scan, and once it
+    // has failed there is no point in writing to it again for every entry. A stream set not to
+    // block and full for now only loses these lines.
+    if (!failed_ && !stream_.Write(pending_) && !stream_.WouldBlock()) {
+        failed_ = true;
+    }
     pending_.clear();
 }
 

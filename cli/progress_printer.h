@@ -10,7 +10,9 @@ namespace korvala::cli {
 
 // Shows progress lines on a stream (standard error). On a terminal, one status line is
 // rewritten in place at most every 50 ms and the last line is left standing when the printer is
-// done; anywhere else every line is written whole, one per line, through a buffer.
+// done; anywhere else every line is written whole, one per line, through a buffer. Once a write
+// fails (a reader gone, a full disk) the printer shows nothing more: progress is a courtesy, and
+// a scan goes on without it. The process must ignore SIGPIPE for a reader gone to be survived.
 class ProgressPrinter {
 public:
     explicit ProgressPrinter(OutputStream& stream);
@@ -30,6 +32,7 @@ private:
     OutputStream& stream_;
     bool terminal_;
     bool finished_ = false;
+    bool failed_ = false;   // a write failed: nothing more is shown
     std::string pending_;   // not a terminal: lines not yet written
     std::string lastLine_;  // a terminal: the latest line, drawn or not
     std::int64_t lastDrawNs_ = 0;

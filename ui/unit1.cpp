@@ -28,6 +28,9 @@ TForm1::TForm1() : TForm(design::Unit1Design.Form1) {
     Panel5 = new TPanel(Panel3, d.Panel5.Control, d.Panel5.Panel);
     DirectoryListBox1 =
         new TDirectoryListBox(Panel5, d.DirectoryListBox1.Control, d.DirectoryListBox1.ItemHeight);
+    BitBtn1->setAccessibleName(QStringLiteral("Scan"));
+    DriveComboBox1->setAccessibleName(QStringLiteral("Drive"));
+    DirectoryListBox1->setAccessibleName(QStringLiteral("Directory"));
     DriveComboBox1->SetDirList(DirectoryListBox1);
     connect(BitBtn1, &TBitBtn::clicked, this, &TForm1::BitBtn1Click);
     OnResize = [this] { FormResize(); };

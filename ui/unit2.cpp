@@ -15,6 +15,7 @@ TForm2* Form2 = nullptr;
 // The design data is the shared table, at 120 pixels per inch.
 TForm2::TForm2() : TForm(design::Unit2Design.Form2) {
     Memo1 = new TMemo(this, design::Unit2Design.Memo1.Control, design::Unit2Design.Memo1.Font);
+    Memo1->setAccessibleName(QStringLiteral("Scan results"));
     OnShow = [this] { FormShow(); };
     Loaded();
 }

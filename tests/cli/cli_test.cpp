@@ -3,7 +3,11 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 #endif
 
 #include <cstdlib>
@@ -17,6 +21,8 @@
 
 #ifdef _WIN32
 #include "core/platform/windows/utf8.h"
+#else
+#include "tests/support/child_process.h"
 #endif
 
 namespace korvala::cli {
@@ -139,12 +145,40 @@ TEST_F(KorvalaScanTest, FailuresAndWrongUsageSayWhatWentWrongAndExitNonZero) {
 }
 
 #ifndef _WIN32
-TEST_F(KorvalaScanTest, ResultsThatCannotBeWrittenAreAFailure) {
+TEST_F(KorvalaScanTest, OutputThatCannotBeWrittenIsAFailureThatSaysWhy) {
     ProgramOptions full;
     full.standardOutputFile = "/dev/full";
-    const ProgramRun run = Scan({tree_.Root()}, full);
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.standardError, "korvala-scan: I/O error 28.\n");
+    ProgramOptions unread;
+    unread.standardOutputUnread = true;
+    const struct {
+        const char* what;
+        const ProgramOptions& options;
+        const char* error;
+    } outputs[] = {
+        {"a full disk", full, "korvala-scan: I/O error 28.\n"},
+        {"a pipe nobody reads", unread, "korvala-scan: I/O error 32.\n"},
+    };
+    const std::vector<std::string> commands[] = {{tree_.Root()}, {"--help"}, {"--version"}};
+    for (const auto& arguments : commands) {
+        for (const auto& output : outputs) {
+            const ProgramRun run = Scan(arguments, output.options);
+            EXPECT_EQ(run.exitCode, 1) << arguments[0] << " into " << output.what;
+            EXPECT_EQ(run.standardError, output.error) << arguments[0] << " into " << output.what;
+        }
+    }
+}
+
+TEST_F(KorvalaScanTest, ProgressIntoAPipeNobodyReadsCostsNoResults) {
+    // Enough entries that the progress lines are written while the walk runs, not only at its end.
+    for (int i = 0; i < 2000; ++i) {
+        tree_.File("many-" + std::to_string(i));
+    }
+    ProgramOptions unread;
+    unread.standardErrorUnread = true;
+    const ProgramRun run = Scan({"--progress", tree_.Root()}, unread);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.standardOutput,
+              "1 folders \n2002 files 1536 bytes\n1.50 kilobytes\nIn tree " + tree_.Root() + "\n");
 }
 
 #endif
@@ -165,7 +199,7 @@ TEST(KorvalaScan, AnswersHelpAndVersionOnStandardOutput) {
     EXPECT_EQ(help.standardOutput.rfind("Usage: korvala-scan [--progress] [DIRECTORY]\n", 0), 0u);
     const ProgramRun version = Scan({"--version"});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.standardOutput, "korvala-scan 1.1\n");
+    EXPECT_EQ(version.standardOutput, "korvala-scan " KORVALA_VERSION "\n");
 }
 
 #ifndef _WIN32
@@ -181,6 +215,41 @@ TEST_F(KorvalaScanTest, KilobytesFollowTheSeparatorsOfTheUserLocale) {
     const ProgramRun run = Scan({tree_.Root()}, german);
     EXPECT_EQ(run.standardOutput,
               "1 folders \n2 files 1536 bytes\n1,50 kilobytes\nIn tree " + tree_.Root() + "\n");
+}
+
+TEST(ProgressPrinter, WritesNoMoreOnceStandardErrorHasFailed) {
+    // In a child, whose standard error can be pointed elsewhere without harm.
+    const std::string outcome = korvala::testing::RunInChild([] {
+        std::signal(SIGPIPE, SIG_IGN);
+        int gone[2];
+        int later[2];  // not blocking, so that a printer that kept writing cannot hang the test
+        if (pipe(gone) != 0 || pipe2(later, O_NONBLOCK) != 0 || dup2(gone[1], STDERR_FILENO) < 0) {
+            return std::string("no pipes");
+        }
+        close(gone[0]);
+        // Each half is more lines than one buffer holds, so each is written while it is shown.
+        const auto showMany = [](ProgressPrinter& printer) {
+            for (int i = 0; i < 2'000; ++i) {
+                printer.Show("/a/directory/of/some/length  " + std::to_string(i) +
+                             "  files and folders    Size: 123456");
+            }
+        };
+        {
+            OutputStream errors(OutputStream::Stream::StandardError);
+            ProgressPrinter printer(errors);
+            showMany(printer);  // the reader is gone: this fails
+            // Standard error now leads to a reader; a printer that had not given up would write
+            // the rest there.
+            if (dup2(later[1], STDERR_FILENO) < 0) {
+                return std::string("dup2 failed");
+            }
+            showMany(printer);
+        }
+        char byte;
+        const ssize_t got = read(later[0], &byte, 1);
+        return got > 0 ? std::string("written after the failure") : std::string("nothing");
+    });
+    EXPECT_EQ(outcome, "nothing");
 }
 
 #else

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -20,11 +21,12 @@ void Check(bool ok, const char* what) {
     }
 }
 
-// Reads both descriptors to their end; a pseudo-terminal ends with EIO once the child is gone.
+// Reads the descriptors that are open (not -1) to their end; a pseudo-terminal ends with EIO once
+// the child is gone.
 void Drain(int outFd, int errFd, ProgramRun& run) {
     struct pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
     std::string* sinks[2] = {&run.standardOutput, &run.standardError};
-    int open = (outFd >= 0 ? 1 : 0) + 1;
+    int open = (outFd >= 0 ? 1 : 0) + (errFd >= 0 ? 1 : 0);
     while (open > 0) {
         if (poll(fds, 2, -1) < 0) {
             Check(errno == EINTR, "poll");
@@ -61,10 +63,20 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     } else {
         Check(pipe2(err, O_CLOEXEC) == 0, "pipe");
     }
+    // Only the writing ends remain: the pipes have no reader left.
+    if (options.standardOutputUnread && out[0] >= 0) {
+        close(out[0]);
+        out[0] = -1;
+    }
+    if (options.standardErrorUnread) {
+        close(err[0]);
+        err[0] = -1;
+    }
 
     const pid_t child = fork();
     Check(child >= 0, "fork");
     if (child == 0) {
+        signal(SIGPIPE, SIG_DFL);
         const int input = open("/dev/null", O_RDONLY);
         const int output = options.standardOutputFile.empty()
                                ? out[1]

@@ -17,13 +17,27 @@ QPixmap GlyphWithTransparentColour(const QString& file) {
     return glyph;
 }
 
+QIcon GlyphIcon(const QString& file) {
+    QIcon icon(GlyphWithTransparentColour(file));
+    const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
+    const QString doubleFile = file.left(dot) + QStringLiteral("@2x") + file.mid(dot);
+    QPixmap doubleGlyph = GlyphWithTransparentColour(doubleFile);
+    if (!doubleGlyph.isNull()) {
+        doubleGlyph.setDevicePixelRatio(2);
+        icon.addPixmap(doubleGlyph);
+    }
+    return icon;
+}
+
 TBitBtn::TBitBtn(QWidget* parent, const TControlDesign& design, const QString& caption,
                  const QString& glyphFile)
     : QPushButton(caption, parent), TControl(*this, design) {
-    const QPixmap glyph = GlyphWithTransparentColour(glyphFile);
-    setIcon(QIcon(glyph));
-    // Pictures are drawn pixel for pixel; they are not scaled with the design.
-    setIconSize(glyph.size());
+    // Enter presses the button that has the focus, as Space does.
+    setAutoDefault(true);
+    setIcon(GlyphIcon(glyphFile));
+    // Pictures are drawn pixel for pixel; they are not scaled with the design. On a screen of two
+    // device pixels to the pixel the icon gives the picture drawn at twice the size.
+    setIconSize(GlyphWithTransparentColour(glyphFile).size());
 }
 
 }  // namespace korvala::components

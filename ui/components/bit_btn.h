@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QPushButton>
 #include <QString>
 
@@ -17,5 +18,9 @@ public:
 
 // The picture with every pixel of its lower-left pixel's colour made transparent.
 QPixmap GlyphWithTransparentColour(const QString& file);
+
+// The picture of `file` made so, and its drawing at twice the size from the file named with "@2x"
+// before the extension, where there is one, for screens of two device pixels to the pixel.
+QIcon GlyphIcon(const QString& file);
 
 }  // namespace korvala::components

@@ -93,6 +93,7 @@ void TDirectoryListBox::OpenRow(int row) {
 }
 
 void TDirectoryListBox::Fill() {
+    // Each with its drawing at twice the size, for screens of two device pixels to the pixel.
     static const QIcon openFolder(QStringLiteral(":/components/pictures/folder_open.xpm"));
     static const QIcon closedFolder(QStringLiteral(":/components/pictures/folder_closed.xpm"));
     const auto addLine = [this](const std::string& path, const QString& text, int level,

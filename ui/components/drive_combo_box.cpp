@@ -1,6 +1,10 @@
 #include "drive_combo_box.h"
 
+#include <QAbstractItemView>
+#include <QAccessibleWidget>
 #include <QFile>
+#include <QIcon>
+#include <QPixmap>
 #include <QScopeGuard>
 
 #include "core/platform/linux/mounted_file_systems.h"
@@ -23,10 +27,61 @@ QString DriveText(const Volume& drive) {
            QFile::decodeName(QByteArray::fromStdString(drive.Label)) + QStringLiteral("]");
 }
 
+// Qt names a combo box on Linux after its current item and leaves its purpose to a label beside
+// it; the selector has no label, so it carries its own name, and the drive is its value.
+class AccessibleDriveSelector : public QAccessibleWidget {
+public:
+    explicit AccessibleDriveSelector(TDriveComboBox* selector)
+        : QAccessibleWidget(selector, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Value) {
+            return Selector()->currentText();
+        }
+        return QAccessibleWidget::text(kind);
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.expandable = true;
+        state.expanded = Selector()->view()->isVisible();
+        state.collapsed = !state.expanded;
+        return state;
+    }
+
+    QStringList actionNames() const override {
+        return QAccessibleWidget::actionNames() << showMenuAction();
+    }
+
+    void doAction(const QString& action) override {
+        if (action == showMenuAction()) {
+            // Through QComboBox, where it is public, so that the drives are read again first.
+            static_cast<QComboBox*>(Selector())->showPopup();
+        } else {
+            QAccessibleWidget::doAction(action);
+        }
+    }
+
+private:
+    TDriveComboBox* Selector() const { return static_cast<TDriveComboBox*>(widget()); }
+};
+
+QAccessibleInterface* AccessibleDriveSelectorOf(const QString& /*className*/, QObject* object) {
+    auto* selector = dynamic_cast<TDriveComboBox*>(object);
+    return selector != nullptr ? new AccessibleDriveSelector(selector) : nullptr;
+}
+
 }  // namespace
 
 TDriveComboBox::TDriveComboBox(QWidget* parent, const TControlDesign& design)
     : QComboBox(parent), TControl(*this, design) {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(AccessibleDriveSelectorOf);
+        return true;
+    }();
+    static_cast<void>(accessibleInstalled);
+    // The drive picture is shown pixel for pixel, as the folders' are.
+    setIconSize(QPixmap(QStringLiteral(":/components/pictures/drive.xpm")).size());
     // A combo box is as high as its font needs; only its top and width come from the design.
     resize(width(), sizeHint().height());
     connect(this, &QComboBox::activated, this, &TDriveComboBox::Choose);
@@ -40,9 +95,11 @@ void TDriveComboBox::SetDirList(TDirectoryListBox* dirList) {
 }
 
 void TDriveComboBox::Refresh() {
+    // With the drawing at twice the size beside it, for screens of two device pixels to the pixel.
+    static const QIcon picture(QStringLiteral(":/components/pictures/drive.xpm"));
     clear();
     for (const Volume& drive : ListDrives()) {
-        addItem(DriveText(drive), QByteArray::fromStdString(drive.Root));
+        addItem(picture, DriveText(drive), QByteArray::fromStdString(drive.Root));
     }
     if (dirList_ != nullptr) {
         FollowDirList();

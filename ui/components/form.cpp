@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QShowEvent>
 #include <QWindow>
@@ -67,6 +68,8 @@ void TForm::ShowModal() {
     QEventLoop loop;
     modalLoop_ = &loop;
     show();
+    // The keys go to the modal window at once, so that Escape closes it.
+    activateWindow();
     if (isVisible()) {
         loop.exec(QEventLoop::DialogExec);
     }
@@ -113,6 +116,16 @@ void TForm::hideEvent(QHideEvent* event) {
     if (modalLoop_ != nullptr && !event->spontaneous()) {
         modalLoop_->quit();
     }
+}
+
+// A form shown modally closes on Escape, as a dialog does.
+void TForm::keyPressEvent(QKeyEvent* event) {
+    if (modalLoop_ != nullptr && event->key() == Qt::Key_Escape &&
+        event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TForm::NoteOuterSize() {

@@ -207,9 +207,15 @@ TEST_F(ScanTest, AncestorMovedAwayFarAboveTheCurrentLevelStopsTheScan) {
 }
 
 struct DeepTree {
+    const char* name;
     int depth;
     rlim_t descriptorLimit;  // 0: the limit the test runs with
 };
+
+// Lets the test list and failure messages show the case instead of its bytes.
+void PrintTo(const DeepTree& deep, std::ostream* out) {
+    *out << deep.name;
+}
 
 class DeepTreeTest : public ScanTest, public ::testing::WithParamInterface<DeepTree> {};
 
@@ -234,15 +240,11 @@ TEST_P(DeepTreeTest, IsScannedToExactFigures) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, DeepTreeTest,
-                         ::testing::Values(DeepTree{100'000, 0}, DeepTree{1'000, 256},
-                                           DeepTree{1'000, 12}),
+                         ::testing::Values(DeepTree{"HundredThousandLevels", 100'000, 0},
+                                           DeepTree{"ThousandLevelsWith256Descriptors", 1'000, 256},
+                                           DeepTree{"ThousandLevelsWith12Descriptors", 1'000, 12}),
                          [](const ::testing::TestParamInfo<DeepTree>& info) {
-                             const DeepTree& deep = info.param;
-                             return "Depth" + std::to_string(deep.depth) +
-                                    (deep.descriptorLimit == 0
-                                         ? std::string("WithTheTestsLimit")
-                                         : "With" + std::to_string(deep.descriptorLimit) +
-                                               "Descriptors");
+                             return std::string(info.param.name);
                          });
 
 // Enters a mount namespace of the child's own (and, for an ordinary user, a user namespace in
@@ -361,6 +363,7 @@ TEST_F(ScanTest, FailedSystemCallsEndTheScanWithTheirErrorAndLeakNothing) {
         int error;
         const char* message;
     } cases[] = {
+        {Operation::ReadEntries, 1, EIO, "I/O error 5"},        // not an empty directory
         {Operation::ReadEntries, 2, EIO, "I/O error 5"},        // a listing cut short
         {Operation::OpenAt, 1, ENOMEM, "I/O error 12"},         // no memory to begin one
         {Operation::OpenAt, 2, EMFILE, "Too many open files"},  // nothing left to give up
