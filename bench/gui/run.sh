@@ -1,65 +1,156 @@
 #!/usr/bin/env bash
-# Times the desktop program on a real X server (Xvfb) against korvala-scan on the same tree:
-# from the click on Scan to the results window, the memory the scan adds, and the cost of one
-# caption change, ours and Qt's own. While a scan runs, xprop reads the caption from outside.
+# Times the desktop program on Xvfb under each window manager, and under none, against
+# korvala-scan on the same tree: from the click on Scan to the results window on the screen, the
+# memory the scan adds, the window manager's and the X server's CPU time during the scan, and the
+# caption's changes as another X client sees them (bench/gui/caption_watch.cpp); then what the
+# captions alone cost the window manager at the program's pace and at slower ones.
 #
-#   bench/gui/run.sh TREE [RUNS]     (TREE: e.g. the wide tree of bench/make_trees.sh)
-# Needs: xvfb, xauth, x11-utils (xprop), hyperfine.
+#   bench/gui/run.sh TREE [PAIRS] [WM ...]     WM: none openbox xfwm4 kwin mutter (default: all)
+# TREE: e.g. the wide tree of bench/make_trees.sh. Each window manager's runs hold
+# /tmp/korvala-bench.lock, so that no other benchmark runs meanwhile.
+# Needs: xvfb, x11-utils (xprop), dbus, openbox, xfwm4, kwin-x11, mutter.
 set -euo pipefail
-tree=$(cd "${1:?usage: bench/gui/run.sh TREE [RUNS]}" && pwd)
-runs=${2:-5}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=${KORVALA_GUI_BENCH_BUILD:-/tmp/korvala-gui-bench-build}
+lock=/tmp/korvala-bench.lock
 
-cmake -S "$here" -B "$build" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target korvala-gui-bench korvala-scan korvala-send-floor >/dev/null
-bench=$build/korvala-gui-bench
-scan=$build/korvala/cli/korvala-scan
-
-on_x() { QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" "$@" 2>/dev/null; }
 field() { awk -v k="$1" '$1 == k { print $2 }'; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+range() { sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { print lo "-" hi }'; }
 
-echo "tree: $tree ($(find "$tree" -mindepth 1 -not -name '.*' | wc -l) entries), $runs runs each, warm cache"
-"$scan" "$tree" >/dev/null
+# One window manager on a fresh Xvfb: started, checked, measured, stopped.
+one_window_manager() {
+    local wm=$1 tree=$2 pairs=$3
+    local bench=$build/korvala-gui-bench watch=$build/korvala-caption-watch
+    local scan=$build/korvala/cli/korvala-scan
+    # Not local: the trap that stops them runs when the function has returned.
+    session=$(mktemp -d /tmp/korvala-gui-bench.XXXXXX)
+    chmod 700 "$session"
+    server_pid='' wm_pid=''
+    stop() {
+        if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null || true; fi
+        if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; fi
+        wait 2>/dev/null || true
+        rm -rf "$session"
+    }
+    trap stop EXIT
 
-# Each desktop run is paired with a korvala-scan run beside it, the order swapped every time: on a
-# shared machine speed drifts by tens of percent over minutes, and two runs side by side see the
-# same drift. The goal is judged on the median of the pairs' ratios.
-gui_run() {
-    local out
-    out=$(on_x "$bench" scan "$tree")
-    gui_times+=("$(field scan_to_results_s <<<"$out")")
-    growth+=("$(field rss_growth_kb <<<"$out")")
-}
-cli_run() { cli_times+=("$( { /usr/bin/time -f %e "$scan" "$tree" >/dev/null; } 2>&1 )"); }
-gui_times=() cli_times=() growth=() ratios=()
-for i in $(seq "$runs"); do
-    if (( i % 2 )); then gui_run; cli_run; else cli_run; gui_run; fi
-    ratios+=("$(awk -v g="${gui_times[-1]}" -v c="${cli_times[-1]}" 'BEGIN { printf "%.3f", g / c }')")
-done
-gui=$(printf '%s\n' "${gui_times[@]}" | median)
-cli=$(printf '%s\n' "${cli_times[@]}" | median)
-echo "Scan to results window (desktop, median): ${gui} s"
-echo "korvala-scan, same tree (median):         ${cli} s"
-echo "ratio of the medians:                     $(awk -v g="$gui" -v c="$cli" 'BEGIN { printf "%.2f", g / c }')"
-echo "ratio desktop / korvala-scan, pairs:      median $(printf '%s\n' "${ratios[@]}" | median)" \
-    "(each: ${ratios[*]})"
-echo "resident memory the scan adds (median):   $(printf '%s\n' "${growth[@]}" | median) kB"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$session/display" 2>/dev/null &
+    server_pid=$!
+    for _ in $(seq 100); do [ -s "$session/display" ] && break; sleep 0.1; done
+    export DISPLAY=":$(cat "$session/display")" XDG_RUNTIME_DIR=$session QT_QPA_PLATFORM=xcb
+    unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
 
-for way in caption qt-caption; do
-    on_x "$bench" "$way" 200000 | sed 's/^/  /'
-done
-echo "the floor under a caption, one send() to a reader in another process:"
-"$build/korvala-send-floor" | sed 's/^/  /'
+    # Each in a D-Bus session of its own, where it wants one; the pid is the manager's own.
+    local start=()
+    case $wm in
+        none) ;;
+        openbox) start=(openbox) ;;
+        xfwm4) start=(dbus-run-session -- sh -c 'echo $$ >"$0"; exec xfwm4' "$session/pid") ;;
+        kwin) start=(dbus-run-session -- sh -c 'echo $$ >"$0"; exec kwin_x11 --replace' "$session/pid") ;;
+        mutter) start=(dbus-run-session -- sh -c 'echo $$ >"$0"; exec mutter --x11 --replace --sm-disable' "$session/pid") ;;
+        *) echo "run.sh: unknown window manager '$wm'" >&2; return 2 ;;
+    esac
+    local check='' name=''
+    if [ "$wm" != none ]; then
+        "${start[@]}" >"$session/wm.log" 2>&1 &
+        wm_pid=$!
+        for _ in $(seq 200); do
+            [ -s "$session/pid" ] && wm_pid=$(cat "$session/pid")
+            check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '/window id/ { print $NF }')
+            [ -n "$check" ] && name=$(xprop -id "$check" _NET_WM_NAME 2>/dev/null | sed -n 's/.* = //p')
+            [ -n "$name" ] && break
+            sleep 0.1
+        done
+        if [ -z "$name" ] || ! kill -0 "$wm_pid" 2>/dev/null; then
+            echo "== $wm: did not start"; sed 's/^/   /' "$session/wm.log" | tail -5
+            return 1
+        fi
+        sleep 1  # let it settle: its start-up is not the scan's cost
+        echo "== $wm: running, pid $wm_pid ($(cat /proc/"$wm_pid"/comm)), _NET_SUPPORTING_WM_CHECK $check names $name"
+    else
+        check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '/window id/ { print $NF }')
+        [ -z "$check" ] || { echo "== none: something manages windows ($check)"; return 1; }
+        echo "== none: no _NET_SUPPORTING_WM_CHECK on the root window"
+    fi
 
-# The caption as another process sees it while a scan runs: it must change between reads.
-echo "xprop during a scan:"
-on_x bash -c '
-    "$1" scan "$2" >/dev/null &
-    for _ in 1 2 3 4 5 6 7 8 9 10; do
-        id=$(xwininfo -root -tree 2>/dev/null | grep -m1 "\"Korvala\")" | awk "{ print \$1 }")
-        [ -n "$id" ] && break; sleep 0.2
+    local gui=() cli=() ratios=() growth=() wm_cpu=() server_cpu=() rate=() fewest=() most=() gap=() last=() qt=()
+    gui_run() {
+        local out
+        out=$("$bench" scan "$tree" --server-pid "$server_pid" --watch "$watch" \
+            ${wm_pid:+--wm-pid "$wm_pid"} 2>/dev/null)
+        gui+=("$(field scan_to_results_exposed_s <<<"$out")")
+        growth+=("$(field rss_growth_kb <<<"$out")")
+        server_cpu+=("$(field server_cpu_s <<<"$out")")
+        [ -n "$wm_pid" ] && wm_cpu+=("$(field wm_cpu_s <<<"$out")")
+        rate+=("$(field watch_changes_per_s <<<"$out")")
+        fewest+=("$(field watch_fewest_in_a_second <<<"$out")")
+        most+=("$(field watch_most_in_a_second <<<"$out")")
+        gap+=("$(field watch_longest_gap_ms <<<"$out")")
+        last+=("$(field watch_last_title_is_last_line <<<"$out")")
+        qt+=("$(field qt_title_is_last_line <<<"$out")")
+    }
+    cli_run() {
+        local t0 t1
+        t0=$(date +%s.%N); "$scan" "$tree" >/dev/null; t1=$(date +%s.%N)
+        cli+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')")
+    }
+    for i in $(seq "$pairs"); do
+        if (( i % 2 )); then gui_run; cli_run; else cli_run; gui_run; fi
+        ratios+=("$(awk -v g="${gui[-1]}" -v c="${cli[-1]}" 'BEGIN { printf "%.3f", g / c }')")
     done
-    for _ in 1 2 3; do sleep 0.5; xprop -id "$id" _NET_WM_NAME | sed "s/^/  /"; done
-    wait' _ "$bench" "$tree"
+    local alive=no
+    [ -z "$wm_pid" ] || ! kill -0 "$wm_pid" 2>/dev/null || alive=yes
+    printf '   scan to results window on screen: median %s s (each: %s)\n' \
+        "$(printf '%s\n' "${gui[@]}" | median)" "${gui[*]}"
+    printf '   korvala-scan, same tree:          median %s s (each: %s)\n' \
+        "$(printf '%s\n' "${cli[@]}" | median)" "${cli[*]}"
+    printf '   ratio desktop / korvala-scan:     median of pairs %s (each: %s)\n' \
+        "$(printf '%s\n' "${ratios[@]}" | median)" "${ratios[*]}"
+    if [ -n "$wm_pid" ]; then
+        printf '   window manager CPU during a scan: median %s s (each: %s); still running: %s\n' \
+            "$(printf '%s\n' "${wm_cpu[@]}" | median)" "${wm_cpu[*]}" "$alive"
+    fi
+    printf '   X server CPU during a scan:       median %s s\n' "$(printf '%s\n' "${server_cpu[@]}" | median)"
+    printf '   caption changes another client sees: median %s a second; whole seconds %s..%s; longest gap %s ms\n' \
+        "$(printf '%s\n' "${rate[@]}" | median)" "$(printf '%s\n' "${fewest[@]}" | range | cut -d- -f1)" \
+        "$(printf '%s\n' "${most[@]}" | range | cut -d- -f2)" "$(printf '%s\n' "${gap[@]}" | range | cut -d- -f2)"
+    printf '   last caption is the last progress line: %s (Qt'"'"'s title: %s)\n' "${last[*]}" "${qt[*]}"
+    printf '   resident memory the scan adds:    median %s kB\n' "$(printf '%s\n' "${growth[@]}" | median)"
+    # What the captions alone cost the window manager at other paces: 2.5 s of a held loop with
+    # lines as fast as a scan makes them, the sink's frame stretched (the last: one caption only).
+    if [ -n "$wm_pid" ]; then
+        for frame in 16 33 50 100000; do
+            "$bench" held 2.5 "$frame" --wm-pid "$wm_pid" 2>/dev/null |
+                awk '{ v[$1] = $2 } END { printf "   held loop, frame %6d ms: %5.1f captions a second, window manager CPU %s s\n", v["frame_ms"], v["hand_overs_per_s"], v["wm_cpu_s"] }'
+        done
+    fi
+}
+
+if [ "${1:-}" = --one ]; then
+    shift
+    one_window_manager "$@"
+    exit
+fi
+
+tree=$(cd "${1:?usage: bench/gui/run.sh TREE [PAIRS] [WM ...]}" && pwd)
+pairs=${2:-5}
+shift $(( $# < 2 ? $# : 2 ))
+wms=("$@")
+[ ${#wms[@]} -gt 0 ] || wms=(none openbox xfwm4 kwin mutter)
+
+cmake -S "$here" -B "$build" >/dev/null
+cmake --build "$build" -j "$(nproc)" --target korvala-gui-bench korvala-caption-watch korvala-scan >/dev/null
+
+echo "tree: $tree ($(find "$tree" -mindepth 1 -not -name '.*' | wc -l) entries), $pairs pairs under each, warm cache"
+"$build/korvala/cli/korvala-scan" "$tree" >/dev/null
+for wm in "${wms[@]}"; do
+    flock "$lock" "$0" --one "$wm" "$tree" "$pairs" || echo "== $wm: failed"
+done
+# One caption hand-over, and what the server's notifications of it take while the loop waits.
+echo "one hand-over (Qt's setWindowTitle and a flush), 100,000 in a row, no window manager:"
+for way in '' --without-property-notify; do
+    echo "  ${way:-as the program does it}:"
+    flock "$lock" env QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" \
+        "$build/korvala-gui-bench" hand-overs 100000 $way 2>/dev/null | sed 's/^/    /'
+done
