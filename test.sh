@@ -73,5 +73,6 @@ windows_build build-win32 i686-w64-mingw32
 (cd "$top/build-win32" && cpack >/dev/null)
 # Nothing but system DLLs beside the programs.
 for bits in 64 32; do
-    "$top/tools/check-windows-imports.sh" "$top/build-win$bits/bin/korvala-scan.exe"
+    "$top/tools/check-windows-imports.sh" "$top/build-win$bits/bin/korvala-scan.exe" \
+        "$top/build-win$bits/bin/korvala.exe"
 done
