@@ -207,6 +207,13 @@ LRESULT TForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                 }
                 return 0;
             }
+            // Escape, which it turns into IDCANCEL, closes a window other than the main one.
+            if (LOWORD(wParam) == IDCANCEL && lParam == 0) {
+                if (Application == nullptr || Application->MainForm() != this) {
+                    PostMessageW(Handle(), WM_CLOSE, 0, 0);
+                }
+                return 0;
+            }
             break;
         case WM_CLOSE:
             if (Application != nullptr && Application->MainForm() == this) {

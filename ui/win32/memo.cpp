@@ -30,6 +30,16 @@ std::wstring TMemo::Text() const {
     return text;
 }
 
+// A multi-line edit takes every key for itself, Escape too; here Escape closes the window, as in
+// a dialog.
+LRESULT TMemo::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_KEYDOWN && wParam == VK_ESCAPE) {
+        PostMessageW(Form().Handle(), WM_CLOSE, 0, 0);
+        return 0;
+    }
+    return DefaultProc(message, wParam, lParam);
+}
+
 LRESULT TMemo::Notification(UINT message, WPARAM wParam, LPARAM /*lParam*/, bool& handled) {
     // A read-only edit asks its parent for the colours of a static text; it keeps the window's
     // background here, as a memo does.

@@ -20,6 +20,7 @@ public:
     std::wstring Text() const;
 
 protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     LRESULT Notification(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
 
 private:

@@ -4,6 +4,7 @@
 //   window_probe scan-button     the screen position of the Scan button's centre, as "X Y"
 //   window_probe results         waits for the results window, prints its text, closes it and
 //                                waits until the main window takes input again
+//   window_probe results --wait-for-close   the same, but waits for something else to close it
 //   window_probe error-box       waits for an error box, prints its caption, text, icon, buttons
 //                                and whether the main window was disabled, then presses OK
 //   window_probe wait-enabled    waits until the error box has gone and the main window takes
@@ -158,7 +159,7 @@ int ScanButton() {
     return 0;
 }
 
-int Results() {
+int Results(bool close) {
     HWND results = WaitForWindow(L"KorvalaForm", L" Scan Tree Results ");
     if (results == nullptr) {
         return 1;
@@ -167,7 +168,9 @@ int Results() {
     Print(memo != nullptr ? TextOf(memo) : L"(no edit control)");
     std::printf("\n");
     std::fflush(stdout);
-    PostMessageW(results, WM_CLOSE, 0, 0);
+    if (close) {
+        PostMessageW(results, WM_CLOSE, 0, 0);
+    }
     // Done when the main window takes input again.
     const ULONGLONG end = GetTickCount64() + PatienceMs;
     while (IsWindowVisible(results) || !IsWindowEnabled(MainWindow())) {
@@ -348,7 +351,7 @@ int main(int argc, char** argv) {
         return ScanButton();
     }
     if (command == "results") {
-        return Results();
+        return Results(argc < 3 || std::string_view(argv[2]) != "--wait-for-close");
     }
     if (command == "error-box") {
         return ErrorBox();

@@ -127,8 +127,16 @@ expect "the results window" "$(printf '2 folders \r\n2 files 1541 bytes\r\n1.50 
 # seen, so the keyboard presses Scan here.)
 wait_for_focus
 # Tab once more comes round to Scan, which Space presses.
+# Escape closes the results window.
 xdotool key Tab Tab Down Return Tab space
-results=$(wine "$probe" results) || fail "no results window"
+wine "$probe" results --wait-for-close >"$work/results" &
+probe_pid=$!
+until grep -q . "$work/results" 2>/dev/null || ! kill -0 "$probe_pid" 2>/dev/null; do
+    sleep 0.1
+done
+xdotool key Escape
+wait "$probe_pid" || fail "no results window, or it stayed after Escape"
+results=$(cat "$work/results")
 expect "the results window after opening sub with the keyboard" "$(printf '1 folders \r\n1 files 1536 bytes\r\n1.50 kilobytes\r\nIn tree %s\\sub' "$root")" "$results"
 # Widths whose halves are exact, for the button (odd) and then the selector (even); the X window
 # is the client area, so the frame's width comes off.
