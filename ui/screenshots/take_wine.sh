@@ -26,6 +26,11 @@ head -c 4096 /dev/zero >"$sample/Documents/Letters/to-anna.txt"
 head -c 9000 /dev/zero >"$sample/Documents/Music/song.ogg"
 mkdir -p "$WINEPREFIX"
 [[ -f $WINEPREFIX/system.reg ]] || wineboot -i >/dev/null 2>&1
+# Debian's Wine does not find the fonts of fonts-wine by itself: with them in the prefix, "MS Sans
+# Serif" and the caption buttons' Marlett are the ones Windows has.
+if [[ -d /usr/share/wine/fonts ]]; then
+    cp /usr/share/wine/fonts/*.ttf /usr/share/wine/fonts/*.fon "$WINEPREFIX/drive_c/windows/Fonts/"
+fi
 
 xvfb-run -a -s "-screen 0 640x480x24 -dpi 96" bash -s "$program" "$probe" "$sample/Documents" "$here" <<'SHOTS'
 set -euo pipefail
