@@ -18,8 +18,14 @@ korvala=$1
 probe=$2
 
 if [[ $(id -u) -eq 0 ]]; then
-    exec setpriv --reuid=65534 --regid=65534 --clear-groups \
-        env HOME=/tmp "$0" "$korvala" "$probe"
+    # Copies that nobody may read wherever the build lies; the copy of the test removes them.
+    copies=$(mktemp -d /tmp/korvala-wine-desktop-copies-XXXXXX)
+    cp "$0" "$korvala" "$probe" "$copies/"
+    chown -R 65534:65534 "$copies"
+    chmod -R a+rX "$copies"
+    exec setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/tmp KORVALA_COPIES="$copies" \
+        KORVALA_BUILT="$(realpath "$korvala")" \
+        "$copies/$(basename "$0")" "$copies/$(basename "$korvala")" "$copies/$(basename "$probe")"
 fi
 
 if [[ ${KORVALA_ON_DISPLAY:-} != yes ]]; then
@@ -28,7 +34,8 @@ fi
 
 work=$(mktemp -d /tmp/korvala-wine-desktop-XXXXXX)
 # A prefix of this build's own: builds in other worktrees may run this test at the same time.
-prefix=/tmp/korvala-wine-desktop-$(id -u)-$(printf '%s' "$korvala" | md5sum | cut -c1-12)
+prefix=/tmp/korvala-wine-desktop-$(id -u)-$(printf '%s' "${KORVALA_BUILT:-$(realpath "$korvala")}" |
+    md5sum | cut -c1-12)
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=C.UTF-8
 finish() {
     # The prefix is kept: it goes back to the usual resolution whatever happened.
@@ -39,7 +46,7 @@ finish() {
     rm -f "$prefix/dosdevices/q:"
     [[ -n ${openbox:-} ]] && kill "$openbox" 2>/dev/null || true
     chmod -R u+rwx "$work" 2>/dev/null || true
-    rm -rf "$work"
+    rm -rf "$work" "${KORVALA_COPIES:-}"
 }
 trap finish EXIT
 failures=0
