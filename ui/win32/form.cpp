@@ -27,13 +27,6 @@ DWORD ExStyleOf(const design::TFormDesign& design) {
                                                                         : exStyle;
 }
 
-BOOL CALLBACK CollectEnabledWindow(HWND window, LPARAM windows) {
-    if (IsWindowVisible(window) && IsWindowEnabled(window)) {
-        reinterpret_cast<std::vector<HWND>*>(windows)->push_back(window);
-    }
-    return TRUE;
-}
-
 }  // namespace
 
 TForm::TForm(const design::TFormDesign& design)
@@ -51,9 +44,13 @@ TForm::TForm(const design::TFormDesign& design)
                design::ScaleDesignPixels(design.ClientHeight, screenPixelsPerInch_)};
     AdjustWindowRectEx(&outer, style, FALSE, exStyle);
     OffsetRect(&outer, design.Left - outer.left, design.Top - outer.top);
+    // The main form is owned by the application window, which has the task bar button; the
+    // others by the main form, so that they stay in front of it.
     TForm* main = Application != nullptr ? Application->MainForm() : nullptr;
-    CreateHandle(exStyle, FormClass, Widen(design.Caption).c_str(), style, outer,
-                 main != nullptr ? main->Handle() : nullptr);
+    HWND owner = main != nullptr          ? main->Handle()
+                 : Application != nullptr ? Application->Handle()
+                                          : nullptr;
+    CreateHandle(exStyle, FormClass, Widen(design.Caption).c_str(), style, outer, owner);
     SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
 }
 
@@ -100,13 +97,7 @@ void TForm::ShowModal() {
         OnShow();
     }
     HWND active = GetActiveWindow();
-    disabledByModal_.clear();
-    EnumThreadWindows(GetCurrentThreadId(), &CollectEnabledWindow,
-                      reinterpret_cast<LPARAM>(&disabledByModal_));
-    std::erase(disabledByModal_, Handle());
-    for (HWND window : disabledByModal_) {
-        EnableWindow(window, FALSE);
-    }
+    disabledByModal_.emplace(Handle());
     modal_ = true;
     Appear();
     SetForegroundWindow(Handle());
@@ -136,12 +127,7 @@ void TForm::ShowModal() {
 // The windows are enabled again before this one goes, so that the system gives the activation
 // back to them rather than to another program.
 void TForm::EndModal() {
-    for (HWND window : disabledByModal_) {
-        if (IsWindow(window)) {
-            EnableWindow(window, TRUE);
-        }
-    }
-    disabledByModal_.clear();
+    disabledByModal_.reset();
     modal_ = false;
     ShowWindow(Handle(), SW_HIDE);
 }
@@ -212,6 +198,15 @@ LRESULT TForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                 if (Application == nullptr || Application->MainForm() != this) {
                     PostMessageW(Handle(), WM_CLOSE, 0, 0);
                 }
+                return 0;
+            }
+            break;
+        case WM_SYSCOMMAND:
+            // The main form minimises the program: its task bar button is the application
+            // window's.
+            if ((wParam & 0xFFF0) == SC_MINIMIZE && Application != nullptr &&
+                Application->MainForm() == this) {
+                Application->Minimize();
                 return 0;
             }
             break;

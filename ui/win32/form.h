@@ -3,19 +3,22 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "control.h"
 #include "design/design_types.h"
 #include "screen.h"
+#include "task_windows.h"
 
 namespace korvala::win32 {
 
 // A top-level window built from the top row of a design table, scaled from 120 pixels per inch
 // to the screen when it is made. A subclass makes its controls in its constructor and then calls
-// Loaded(). The first form made is the program's main window; the others are owned by it, so
-// they stay in front of it and have no task bar button of their own.
+// Loaded(). The first form made is the program's main window, owned by the application window;
+// the others are owned by the main window, so they stay in front of it. None has a task bar
+// button of its own: the application window's stands for the program.
 class TForm : public TWindow, public TWinControl {
 public:
     explicit TForm(const design::TFormDesign& design);
@@ -67,7 +70,7 @@ private:
     int outerWidth_ = -1;
     int outerHeight_ = -1;
     bool modal_ = false;
-    std::vector<HWND> disabledByModal_;
+    std::optional<TDisabledWindows> disabledByModal_;
     HWND lastFocus_ = nullptr;
 };
 

@@ -68,11 +68,17 @@ HWND WaitForWindow(const wchar_t* className, const wchar_t* title) {
     return nullptr;
 }
 
+// The window that stands for the program in the task bar.
+HWND ApplicationWindow() {
+    return FindWindowW(L"KorvalaApplication", nullptr);
+}
+
 HWND MainWindow() {
-    // The main window has no owner; the results window is owned by it.
+    // The main window is owned by the application window; the results window by the main one.
     HWND window = nullptr;
     while ((window = FindWindowExW(nullptr, window, L"KorvalaForm", nullptr)) != nullptr) {
-        if (GetWindow(window, GW_OWNER) == nullptr) {
+        HWND owner = GetWindow(window, GW_OWNER);
+        if (owner != nullptr && owner == ApplicationWindow()) {
             return window;
         }
     }
