@@ -5,8 +5,9 @@
 //   window_probe results         waits for the results window, prints its text, closes it and
 //                                waits until the main window takes input again
 //   window_probe results --wait-for-close   the same, but waits for something else to close it
-//   window_probe error-box       waits for an error box, prints its caption, text, icon, buttons
-//                                and whether the main window was disabled, then presses OK
+//   window_probe error-box       waits for an error box, prints its caption, text, icon, buttons,
+//                                whether the main window was disabled and the box's owner, then
+//                                presses OK
 //   window_probe wait-enabled    waits until the error box has gone and the main window takes
 //                                input again
 //   window_probe results-shown   prints 1 when the results window is visible, else 0
@@ -217,6 +218,9 @@ int ErrorBox() {
     Print(L"buttons: " + buttons + L"\n");
     std::printf("main window enabled: %s\n",
                 main != nullptr && IsWindowEnabled(main) ? "yes" : "no");
+    std::printf("owner: %s\n", GetWindow(box, GW_OWNER) == ApplicationWindow()
+                                   ? "the application window"
+                                   : "another");
     std::fflush(stdout);
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     return 0;

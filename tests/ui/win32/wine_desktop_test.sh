@@ -10,7 +10,12 @@
 #    stop icon, one OK, the main window disabled while it is up) and no results window.
 # 3. Choosing a drive that cannot be entered gives its error box; the selector goes back to the
 #    list's drive.
-# 4. With the screen at 144 pixels per inch, the windows are scaled from their 120-ppi design.
+# 4. The task bar: the window manager lists the application window, titled "Korvala", as the one
+#    window of the program that a task bar shows; the other windows skip it, whatever the main
+#    window's caption says. Minimising and activating that window (as a task bar does) hides and
+#    shows the main window and gives it the keyboard; the main window's minimise minimises it;
+#    closing it ends the program, but not while the results window is up.
+# 5. With the screen at 144 pixels per inch, the windows are scaled from their 120-ppi design.
 # A directory without permissions stops only an ordinary user, so as root the whole test runs as
 # nobody. Each wait is bounded (the probe gives up after 20 s); the Wine server is ended at the end.
 set -euo pipefail
@@ -94,12 +99,50 @@ wait_for_focus() {
     done
 }
 
-# Starts korvala.exe in the directory $1 and sets `main` to its main window's X window.
+# The X windows that the window manager lists (as decimal numbers), and those of them that a task
+# bar shows.
+listed_windows() {
+    local window
+    for window in $(xprop -root _NET_CLIENT_LIST | sed -n 's/^[^#]*# //p' | tr -d ,); do
+        echo $((window))
+    done
+}
+in_task_bar() { ! xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR; }
+task_bar_names() {
+    local window names=()
+    for window in $(listed_windows); do
+        in_task_bar "$window" && names+=("$(wm_name "$window")")
+    done
+    local IFS='|'
+    echo "${names[*]}"
+}
+transient_for() { xprop -id "$1" WM_TRANSIENT_FOR | sed -n 's/.*# //p'; }
+mapped() { xwininfo -id "$1" | grep -q 'Map State: IsViewable'; }
+iconic() { xprop -id "$1" WM_STATE | grep -q 'window state: Iconic'; }
+# Polls COMMAND... for up to 10 seconds; fails when it never succeeds.
+wait_until() {
+    for _ in $(seq 100); do
+        "$@" && return
+        sleep 0.1
+    done
+    return 1
+}
+
+# Starts korvala.exe in the directory $1 and sets `main` to its main window's X window and `app`
+# to its application window's.
 start_korvala() {
     (cd "$1" && exec wine "$korvala") >/dev/null 2>&1 &
     korvala_pid=$!
     button=$(wine "$probe" scan-button | tr -d '\r') || { fail "no main window"; return 1; }
-    main=$(xdotool search --name '^Korvala$' | head -1)
+    main= app=
+    for _ in $(seq 100); do
+        for window in $(listed_windows); do
+            [[ $(wm_name "$window") == Korvala ]] || continue
+            if in_task_bar "$window"; then app=$window; else main=$window; fi
+        done
+        [[ -n $main && -n $app ]] && break
+        sleep 0.1
+    done
 }
 
 # The resize rule, checked on the window as it is: the button's left is round((W - B) / 2) - 5 and
@@ -171,7 +214,7 @@ start_korvala "$work/locked"
 # shellcheck disable=SC2086
 xdotool mousemove $button click 1
 box=$(wine "$probe" error-box | tr -d '\r') || fail "no error box"
-expect "the error box" "$(printf 'caption: Korvala\ntext: File access denied.\nstop icon: yes\nbuttons: OK\nmain window enabled: no')" "$box"
+expect "the error box" "$(printf 'caption: Korvala\ntext: File access denied.\nstop icon: yes\nbuttons: OK\nmain window enabled: no\nowner: the application window')" "$box"
 wine "$probe" wait-enabled || fail "the main window stayed disabled"
 expect "no results window after the error" 0 "$(wine "$probe" results-shown | tr -d '\r')"
 expect "the caption after the error" "$(windows_path "$work/locked")  1  files and folders    Size: 0" "$(wm_name "$main")"
@@ -184,7 +227,7 @@ start_korvala "$work/tree"
 wait_for_focus
 xdotool key Tab Up
 box=$(wine "$probe" error-box | tr -d '\r') || fail "no error box for drive Q:"
-expect "the error box for drive Q:" "$(printf 'caption: Korvala\ntext: Invalid filename.\nstop icon: yes\nbuttons: OK\nmain window enabled: no')" "$box"
+expect "the error box for drive Q:" "$(printf 'caption: Korvala\ntext: Invalid filename.\nstop icon: yes\nbuttons: OK\nmain window enabled: no\nowner: the application window')" "$box"
 wine "$probe" wait-enabled || fail "the main window stayed disabled"
 expect "the drive shown after the error" "Z:" "$(wine "$probe" selected-drive | tr -d '\r')"
 expect "the caption after the drive's error" "Korvala" "$(wm_name "$main")"
@@ -192,7 +235,54 @@ wine "$probe" close-main
 wait "$korvala_pid" || true
 rm -f "$prefix/dosdevices/q:"
 
-# 4. On a screen of 144 pixels per inch the windows are made at 144/120 of their design.
+# 4. The task bar, which sends the window manager what wmctrl and xdotool send here.
+start_korvala "$work/tree"
+expect "the windows a task bar shows at start" "Korvala" "$(task_bar_names)"
+expect "the main window is the application window's" "$app" "$(($(transient_for "$main")))"
+# shellcheck disable=SC2086
+xdotool mousemove $button click 1
+wine "$probe" results --wait-for-close >"$work/results" &
+probe_pid=$!
+results_window=
+wait_until eval 'results_window=$(xdotool search --name "^ Scan Tree Results $" | head -1); [[ -n $results_window ]] && mapped "$results_window"' ||
+    fail "no results window"
+expect "the windows a task bar shows with the results up" "Korvala" "$(task_bar_names)"
+expect "the main window's caption meanwhile" "$root  4  files and folders    Size: 1541" "$(wm_name "$main")"
+# Closing from the task bar while the results window is up brings that forward; the program goes on.
+wmctrl -i -c "$app"
+wmctrl -i -a "$app"
+wait_until eval '[[ $(xdotool getwindowfocus) == "$results_window" ]]' ||
+    fail "the results window did not take the keyboard from the task bar"
+expect "the program after a close from the task bar with the results up" "running 1" \
+    "$(kill -0 "$korvala_pid" 2>/dev/null && echo running) $(wine "$probe" results-shown | tr -d '\r')"
+xdotool key Escape
+wait "$probe_pid" || fail "the results window stayed after Escape"
+wait_until eval '[[ $(xdotool getwindowfocus) == "$main" ]]' || fail "the main window did not take the keyboard back"
+xdotool windowminimize "$app"
+wait_until eval '! mapped "$main"' || fail "minimising from the task bar left the main window shown"
+wmctrl -i -a "$app"
+wait_until eval 'mapped "$main" && [[ $(xdotool getwindowfocus) == "$main" ]]' ||
+    fail "restoring from the task bar did not bring back the main window with the keyboard"
+# The main window's minimise button, which the window manager draws, iconifies it.
+xdotool windowminimize "$main"
+wait_until eval 'iconic "$app" && ! mapped "$main"' || fail "the main window's minimise did not minimise the program"
+wmctrl -i -a "$app"
+wait_until eval 'mapped "$main" && [[ $(xdotool getwindowfocus) == "$main" ]]' ||
+    fail "restoring after the main window's minimise did not bring it back"
+# Another program takes the keyboard; activating the task bar's button gives it to the main window.
+xmessage -geometry +600+500 other >/dev/null 2>&1 &
+other=$!
+wait_until eval '[[ $(xdotool getwindowfocus) != "$main" ]]' || fail "another program did not take the keyboard"
+wmctrl -i -a "$app"
+wait_until eval '[[ $(xdotool getwindowfocus) == "$main" ]]' ||
+    fail "activating from the task bar did not give the main window the keyboard"
+kill "$other"
+wmctrl -i -c "$app"
+code=0
+wait "$korvala_pid" || code=$?
+expect "the exit code after a close from the task bar" 0 "$code"
+
+# 5. On a screen of 144 pixels per inch the windows are made at 144/120 of their design.
 set_screen_resolution() {
     local key
     for key in 'HKCU\Control Panel\Desktop' \
