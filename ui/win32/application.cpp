@@ -46,8 +46,13 @@ int TApplication::Run() {
     if (main == nullptr) {
         return 0;
     }
-    ShowWindow(Handle(), SW_SHOWNORMAL);
+    // The state the program was started in (a shortcut's "Minimised") is the application
+    // window's; the main form then waits hidden for the first restore.
+    ShowWindow(Handle(), SW_SHOWDEFAULT);
     main->Show();
+    if (IsIconic(Handle())) {
+        HideForms();
+    }
     MSG message;
     BOOL got;
     while ((got = GetMessageW(&message, nullptr, 0, 0)) > 0) {
@@ -66,6 +71,26 @@ void TApplication::Minimize() {
     ShowWindow(Handle(), SW_MINIMIZE);
 }
 
+// The forms are owned windows without the WS_POPUP style, which the system leaves on the screen
+// when their owner is minimised.
+void TApplication::HideForms() {
+    for (const auto& form : forms_) {
+        if (form->Visible()) {
+            minimizedForms_.push_back(form->Handle());
+            ShowWindow(form->Handle(), SW_HIDE);
+        }
+    }
+}
+
+void TApplication::ShowForms() {
+    for (HWND form : minimizedForms_) {
+        if (IsWindow(form)) {
+            ShowWindow(form, SW_SHOWNA);
+        }
+    }
+    minimizedForms_.clear();
+}
+
 void TApplication::ActivateForm() {
     HWND form = GetLastActivePopup(Handle());
     if (form == Handle() || !IsWindowVisible(form) || !IsWindowEnabled(form)) {
@@ -80,23 +105,10 @@ void TApplication::ActivateForm() {
 LRESULT TApplication::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_SIZE:
-            // The forms are owned windows, which the system leaves on the screen when their
-            // owner is minimised.
             if (wParam == SIZE_MINIMIZED) {
-                minimizedForms_.clear();
-                for (const auto& form : forms_) {
-                    if (form->Visible()) {
-                        minimizedForms_.push_back(form->Handle());
-                        ShowWindow(form->Handle(), SW_HIDE);
-                    }
-                }
+                HideForms();
             } else if (!minimizedForms_.empty()) {
-                for (HWND form : minimizedForms_) {
-                    if (IsWindow(form)) {
-                        ShowWindow(form, SW_SHOWNA);
-                    }
-                }
-                minimizedForms_.clear();
+                ShowForms();
                 if (GetActiveWindow() == Handle()) {
                     ActivateForm();
                 }

@@ -61,6 +61,9 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // Hides the visible forms while the program is minimised, and shows them again.
+    void HideForms();
+    void ShowForms();
     // Gives the activation that came to the application window to the form last active.
     void ActivateForm();
 
