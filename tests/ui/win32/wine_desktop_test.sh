@@ -239,6 +239,9 @@ rm -f "$prefix/dosdevices/q:"
 start_korvala "$work/tree"
 expect "the windows a task bar shows at start" "Korvala" "$(task_bar_names)"
 expect "the main window is the application window's" "$app" "$(($(transient_for "$main")))"
+icon_of() { xprop -id "$1" _NET_WM_ICON | { read -r first && printf '%s ' "$first" && md5sum; }; }
+expect "the task bar's icon is the program's" "$(icon_of "$main")" "$(icon_of "$app")"
+[[ $(icon_of "$app") == *'Icon (32 x 32)'* ]] || fail "the application window has no icon of 32 x 32"
 # shellcheck disable=SC2086
 xdotool mousemove $button click 1
 wine "$probe" results --wait-for-close >"$work/results" &
