@@ -67,10 +67,13 @@ ctest --test-dir "$top/build-win64" --output-on-failure -j "$jobs" -LE wine_desk
 [ "$status" -ne 0 ] || ctest --test-dir "$top/build-win64" --output-on-failure -L wine_desktop ||
     status=$?
 [ "$status" -eq 0 ] || exit "$status"
+# The ZIP as a user meets it: stripped programs that run.
+"$top/tools/check-windows-zip.sh" "$top/build-win64" --run
 
 # Windows, 32-bit: compiled only; its tests need wine32 (tools/test-win32.sh).
 windows_build build-win32 i686-w64-mingw32
 (cd "$top/build-win32" && cpack >/dev/null)
+"$top/tools/check-windows-zip.sh" "$top/build-win32"
 # Nothing but system DLLs beside the programs.
 for bits in 64 32; do
     "$top/tools/check-windows-imports.sh" "$top/build-win$bits/bin/korvala-scan.exe" \
