@@ -4,7 +4,8 @@
 # and UndefinedBehaviorSanitizer and runs those; then cross-builds the Windows core,
 # korvala-scan.exe and korvala.exe, 64-bit with its tests run under Wine (the desktop program's
 # own test last, with a window manager on a virtual X server) and 32-bit compiled
-# (tools/test-win32.sh runs those tests where wine32 is installed). Warnings are errors. Exits
+# (tools/test-win32.sh runs those tests where wine32 is installed); checks the two Windows ZIPs,
+# running the 64-bit one's programs under Wine. Warnings are errors. Exits
 # non-zero when anything fails.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)

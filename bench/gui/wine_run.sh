@@ -43,7 +43,10 @@ gui_run() {
     local pid=$!
     wine "$KORVALA_PROBE_EXE" scan-button >/dev/null
     local main
-    main=$(xdotool search --name '^Korvala$' | head -1)
+    # Of the two windows named Korvala, the main one is transient for the application window.
+    main=$(for window in $(xdotool search --name '^Korvala$'); do
+        xprop -id "$window" WM_TRANSIENT_FOR | grep -q 'window id' && echo "$window"
+    done | head -n 1)
     xprop -spy -id "$main" WM_NAME >/tmp/korvala-wine-bench-captions.$$ &
     local spy=$!
     gui+=("$(wine "$KORVALA_PROBE_EXE" time-scan | tr -d '\r')")

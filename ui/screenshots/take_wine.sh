@@ -40,7 +40,10 @@ sleep 1
 cd "$tree"
 wine "$program" >/dev/null 2>&1 &
 button=$(wine "$probe" scan-button | tr -d '\r')
-main=$(xdotool search --name '^Korvala$' | head -n 1)
+# Of the two windows named Korvala, the main one is transient for the application window.
+main=$(for window in $(xdotool search --name '^Korvala$'); do
+    xprop -id "$window" WM_TRANSIENT_FOR | grep -q 'window id' && echo "$window"
+done | head -n 1)
 sleep 1
 import -window "$main" -frame "$out/windows-main-window.png"
 # shellcheck disable=SC2086
