@@ -17,6 +17,25 @@ constexpr wchar_t ApplicationClass[] = L"KorvalaApplication";
 // restores it and its menu offers Close; at no size, none of it is drawn.
 constexpr DWORD ApplicationStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 
+// Whether whoever started the program asked for it minimised.
+bool StartedMinimized() {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    GetStartupInfoW(&startup);
+    if ((startup.dwFlags & STARTF_USESHOWWINDOW) == 0) {
+        return false;
+    }
+    switch (startup.wShowWindow) {
+        case SW_MINIMIZE:
+        case SW_SHOWMINIMIZED:
+        case SW_SHOWMINNOACTIVE:
+        case SW_FORCEMINIMIZE:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 TApplication::TApplication() : NumberSeparators(ReadLocaleSeparators()) {
@@ -47,8 +66,10 @@ int TApplication::Run() {
         return 0;
     }
     // The state the program was started in (a shortcut's "Minimised") is the application
-    // window's; the main form then waits hidden for the first restore.
-    ShowWindow(Handle(), SW_SHOWDEFAULT);
+    // window's; the main form then waits hidden for the first restore. The application window
+    // is not activated: the main form is, and a second activation would only bounce the
+    // keyboard between them.
+    ShowWindow(Handle(), StartedMinimized() ? SW_SHOWMINNOACTIVE : SW_SHOWNOACTIVATE);
     main->Show();
     if (IsIconic(Handle())) {
         HideForms();

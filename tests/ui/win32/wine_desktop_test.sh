@@ -14,7 +14,8 @@
 #    window of the program that a task bar shows; the other windows skip it, whatever the main
 #    window's caption says. Minimising and activating that window (as a task bar does) hides and
 #    shows the main window and gives it the keyboard; the main window's minimise minimises it;
-#    closing it ends the program, but not while the results window is up.
+#    closing it ends the program, but not while the results window is up. Started minimised, the
+#    program shows only that window, minimised, until it is restored.
 # 5. With the screen at 144 pixels per inch, the windows are scaled from their 120-ppi design.
 # A directory without permissions stops only an ordinary user, so as root the whole test runs as
 # nobody. Each wait is bounded (the probe gives up after 20 s); the Wine server is ended at the end.
@@ -119,6 +120,16 @@ task_bar_names() {
 transient_for() { xprop -id "$1" WM_TRANSIENT_FOR | sed -n 's/.*# //p'; }
 mapped() { xwininfo -id "$1" | grep -q 'Map State: IsViewable'; }
 iconic() { xprop -id "$1" WM_STATE | grep -q 'window state: Iconic'; }
+# What the task bar's checks say when they fail.
+window_states() {
+    local window
+    printf '(focus %s' "$(xdotool getwindowfocus)"
+    for window in "$main" "$app"; do
+        printf '; %s %s %s' "$window" "$(xwininfo -id "$window" | sed -n 's/.*Map State: //p')" \
+            "$(xprop -id "$window" WM_STATE | sed -n 's/.*window state: //p')"
+    done
+    printf ')'
+}
 # Polls COMMAND... for up to 10 seconds; fails when it never succeeds.
 wait_until() {
     for _ in $(seq 100); do
@@ -255,35 +266,53 @@ expect "the main window's caption meanwhile" "$root  4  files and folders    Siz
 wmctrl -i -c "$app"
 wmctrl -i -a "$app"
 wait_until eval '[[ $(xdotool getwindowfocus) == "$results_window" ]]' ||
-    fail "the results window did not take the keyboard from the task bar"
+    fail "the results window did not take the keyboard from the task bar $(window_states)"
 expect "the program after a close from the task bar with the results up" "running 1" \
     "$(kill -0 "$korvala_pid" 2>/dev/null && echo running) $(wine "$probe" results-shown | tr -d '\r')"
 xdotool key Escape
 wait "$probe_pid" || fail "the results window stayed after Escape"
-wait_until eval '[[ $(xdotool getwindowfocus) == "$main" ]]' || fail "the main window did not take the keyboard back"
+wait_until eval '[[ $(xdotool getwindowfocus) == "$main" ]]' || fail "the main window did not take the keyboard back $(window_states)"
 xdotool windowminimize "$app"
-wait_until eval '! mapped "$main"' || fail "minimising from the task bar left the main window shown"
+wait_until eval '! mapped "$main"' || fail "minimising from the task bar left the main window shown $(window_states)"
 wmctrl -i -a "$app"
 wait_until eval 'mapped "$main" && [[ $(xdotool getwindowfocus) == "$main" ]]' ||
-    fail "restoring from the task bar did not bring back the main window with the keyboard"
+    fail "restoring from the task bar did not bring back the main window with the keyboard $(window_states)"
 # The main window's minimise button, which the window manager draws, iconifies it.
 xdotool windowminimize "$main"
-wait_until eval 'iconic "$app" && ! mapped "$main"' || fail "the main window's minimise did not minimise the program"
+wait_until eval 'iconic "$app" && ! mapped "$main"' || fail "the main window's minimise did not minimise the program $(window_states)"
 wmctrl -i -a "$app"
 wait_until eval 'mapped "$main" && [[ $(xdotool getwindowfocus) == "$main" ]]' ||
-    fail "restoring after the main window's minimise did not bring it back"
+    fail "restoring after the main window's minimise did not bring it back $(window_states)"
 # Another program takes the keyboard; activating the task bar's button gives it to the main window.
 xmessage -geometry +600+500 other >/dev/null 2>&1 &
 other=$!
-wait_until eval '[[ $(xdotool getwindowfocus) != "$main" ]]' || fail "another program did not take the keyboard"
+wait_until eval '[[ $(xdotool getwindowfocus) != "$main" ]]' || fail "another program did not take the keyboard $(window_states)"
 wmctrl -i -a "$app"
 wait_until eval '[[ $(xdotool getwindowfocus) == "$main" ]]' ||
-    fail "activating from the task bar did not give the main window the keyboard"
+    fail "activating from the task bar did not give the main window the keyboard $(window_states)"
 kill "$other"
 wmctrl -i -c "$app"
 code=0
 wait "$korvala_pid" || code=$?
 expect "the exit code after a close from the task bar" 0 "$code"
+
+# Started minimised (as a shortcut's "Minimised" starts it), the program is its task bar button
+# alone until that is activated.
+(cd "$work/tree" && exec wine start /min /wait "$(windows_path "$korvala")") >/dev/null 2>&1 &
+korvala_pid=$!
+main= app=
+wait_until eval 'app=$(listed_windows | head -1); [[ -n $app ]] && iconic "$app"' ||
+    fail "started minimised, the program was not minimised"
+expect "the windows listed when started minimised" "Korvala" \
+    "$(for window in $(listed_windows); do wm_name "$window"; done)"
+wmctrl -i -a "$app"
+wait_until eval 'main=$(listed_windows | sed -n 2p); [[ -n $main && $(xdotool getwindowfocus) == "$main" ]]' ||
+    fail "restoring after a minimised start did not show the main window with the keyboard $(window_states)"
+expect "the main window after a minimised start is the application window's" "$app" \
+    "$(($(transient_for "$main")))"
+check_resize_rule "after a minimised start"
+wmctrl -i -c "$app"
+wait "$korvala_pid" || fail "the program started minimised did not end well"
 
 # 5. On a screen of 144 pixels per inch the windows are made at 144/120 of their design.
 set_screen_resolution() {
