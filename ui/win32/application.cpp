@@ -65,14 +65,15 @@ int TApplication::Run() {
     if (main == nullptr) {
         return 0;
     }
-    // The state the program was started in (a shortcut's "Minimised") is the application
-    // window's; the main form then waits hidden for the first restore. The application window
-    // is not activated: the main form is, and a second activation would only bounce the
-    // keyboard between them.
-    ShowWindow(Handle(), StartedMinimized() ? SW_SHOWMINNOACTIVE : SW_SHOWNOACTIVATE);
-    main->Show();
-    if (IsIconic(Handle())) {
-        HideForms();
+    // The application window is not activated: the main form is, and a second activation would
+    // only bounce the keyboard between them. Started minimised (a shortcut's "Minimised"), the
+    // program waits on its task bar button, and the main form appears at the first restore.
+    if (StartedMinimized()) {
+        ShowWindow(Handle(), SW_SHOWMINNOACTIVE);
+        minimizedForms_.push_back(main);
+    } else {
+        ShowWindow(Handle(), SW_SHOWNOACTIVATE);
+        main->Show();
     }
     MSG message;
     BOOL got;
@@ -97,19 +98,21 @@ void TApplication::Minimize() {
 void TApplication::HideForms() {
     for (const auto& form : forms_) {
         if (form->Visible()) {
-            minimizedForms_.push_back(form->Handle());
+            minimizedForms_.push_back(form.get());
             ShowWindow(form->Handle(), SW_HIDE);
         }
     }
 }
 
 void TApplication::ShowForms() {
-    for (HWND form : minimizedForms_) {
-        if (IsWindow(form)) {
-            ShowWindow(form, SW_SHOWNA);
+    // Cleared first: showing a form may run its handlers, which may minimise again.
+    const std::vector<TForm*> forms = std::move(minimizedForms_);
+    minimizedForms_.clear();
+    for (TForm* form : forms) {
+        if (form->Handle() != nullptr) {
+            form->ShowRestored();
         }
     }
-    minimizedForms_.clear();
 }
 
 void TApplication::ActivateForm() {

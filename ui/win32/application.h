@@ -70,7 +70,7 @@ private:
     std::wstring title_;
     std::vector<std::unique_ptr<TForm>> forms_;
     // The forms that were visible when the program was minimised.
-    std::vector<HWND> minimizedForms_;
+    std::vector<TForm*> minimizedForms_;
 };
 
 // The one application object, while it exists.

@@ -85,7 +85,16 @@ void TForm::Show() {
     Appear();
 }
 
+void TForm::ShowRestored() {
+    if (!appeared_) {
+        Show();
+    } else {
+        Appear();
+    }
+}
+
 void TForm::Appear() {
+    appeared_ = true;
     ShowWindow(Handle(), SW_SHOW);
     NoteOuterSize();
     FocusFirstControl();

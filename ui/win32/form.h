@@ -36,6 +36,9 @@ public:
 
     bool Visible() const;
     void Show();
+    // Shows the form again as the program is restored from its task bar button; OnShow runs
+    // only if the form has not appeared before (the program was started minimised).
+    void ShowRestored();
 
     // Shows the form in front of the program's other windows, which take no input meanwhile, and
     // returns when it is closed (which hides it).
@@ -67,6 +70,7 @@ private:
     int screenPixelsPerInch_;
     UniqueFont font_;
     bool loaded_ = false;
+    bool appeared_ = false;
     int outerWidth_ = -1;
     int outerHeight_ = -1;
     bool modal_ = false;
