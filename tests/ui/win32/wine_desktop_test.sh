@@ -119,7 +119,22 @@ task_bar_names() {
 }
 transient_for() { xprop -id "$1" WM_TRANSIENT_FOR | sed -n 's/.*# //p'; }
 mapped() { xwininfo -id "$1" | grep -q 'Map State: IsViewable'; }
+unmapped() { ! mapped "$1"; }
 iconic() { xprop -id "$1" WM_STATE | grep -q 'window state: Iconic'; }
+has_focus() { [[ $(xdotool getwindowfocus) == "$1" ]]; }
+lost_focus() { ! has_focus "$1"; }
+shown_with_focus() { mapped "$1" && has_focus "$1"; }
+minimised() { iconic "$app" && unmapped "$main"; }
+# Sets `results_window` once the results window is on the screen.
+results_shown() {
+    results_window=$(xdotool search --name '^ Scan Tree Results $' | head -1)
+    [[ -n $results_window ]] && mapped "$results_window"
+}
+# Sets `app` once the one window listed is minimised, and `main` once a second one has the keyboard.
+started_minimised() { app=$(listed_windows | head -1) && [[ -n $app ]] && iconic "$app"; }
+restored_after_minimised_start() {
+    main=$(listed_windows | sed -n 2p) && [[ -n $main ]] && has_focus "$main"
+}
 # What the task bar's checks say when they fail.
 window_states() {
     local window
@@ -145,7 +160,7 @@ start_korvala() {
     (cd "$1" && exec wine "$korvala") >/dev/null 2>&1 &
     korvala_pid=$!
     button=$(wine "$probe" scan-button | tr -d '\r') || { fail "no main window"; return 1; }
-    main= app=
+    main='' app=''
     for _ in $(seq 100); do
         for window in $(listed_windows); do
             [[ $(wm_name "$window") == Korvala ]] || continue
@@ -252,43 +267,47 @@ expect "the windows a task bar shows at start" "Korvala" "$(task_bar_names)"
 expect "the main window is the application window's" "$app" "$(($(transient_for "$main")))"
 icon_of() { xprop -id "$1" _NET_WM_ICON | { read -r first && printf '%s ' "$first" && md5sum; }; }
 expect "the task bar's icon is the program's" "$(icon_of "$main")" "$(icon_of "$app")"
-[[ $(icon_of "$app") == *'Icon (32 x 32)'* ]] || fail "the application window has no icon of 32 x 32"
+[[ $(icon_of "$app") == *'Icon (32 x 32)'* ]] || fail "the task bar's icon is not of 32 x 32"
 # shellcheck disable=SC2086
 xdotool mousemove $button click 1
 wine "$probe" results --wait-for-close >"$work/results" &
 probe_pid=$!
-results_window=
-wait_until eval 'results_window=$(xdotool search --name "^ Scan Tree Results $" | head -1); [[ -n $results_window ]] && mapped "$results_window"' ||
-    fail "no results window"
+wait_until results_shown || fail "no results window"
 expect "the windows a task bar shows with the results up" "Korvala" "$(task_bar_names)"
-expect "the main window's caption meanwhile" "$root  4  files and folders    Size: 1541" "$(wm_name "$main")"
-# Closing from the task bar while the results window is up brings that forward; the program goes on.
+expect "the main window's caption meanwhile" "$root  4  files and folders    Size: 1541" \
+    "$(wm_name "$main")"
+# Closing from the task bar while the results window is up brings that forward; the program goes
+# on.
 wmctrl -i -c "$app"
 wmctrl -i -a "$app"
-wait_until eval '[[ $(xdotool getwindowfocus) == "$results_window" ]]' ||
+wait_until has_focus "$results_window" ||
     fail "the results window did not take the keyboard from the task bar $(window_states)"
+running=$(kill -0 "$korvala_pid" 2>/dev/null && echo running)
 expect "the program after a close from the task bar with the results up" "running 1" \
-    "$(kill -0 "$korvala_pid" 2>/dev/null && echo running) $(wine "$probe" results-shown | tr -d '\r')"
+    "$running $(wine "$probe" results-shown | tr -d '\r')"
 xdotool key Escape
 wait "$probe_pid" || fail "the results window stayed after Escape"
-wait_until eval '[[ $(xdotool getwindowfocus) == "$main" ]]' || fail "the main window did not take the keyboard back $(window_states)"
+wait_until has_focus "$main" ||
+    fail "the main window did not take the keyboard back $(window_states)"
 xdotool windowminimize "$app"
-wait_until eval '! mapped "$main"' || fail "minimising from the task bar left the main window shown $(window_states)"
+wait_until unmapped "$main" ||
+    fail "minimising from the task bar left the main window shown $(window_states)"
 wmctrl -i -a "$app"
-wait_until eval 'mapped "$main" && [[ $(xdotool getwindowfocus) == "$main" ]]' ||
-    fail "restoring from the task bar did not bring back the main window with the keyboard $(window_states)"
+wait_until shown_with_focus "$main" ||
+    fail "restoring from the task bar did not give the main window the keyboard $(window_states)"
 # The main window's minimise button, which the window manager draws, iconifies it.
 xdotool windowminimize "$main"
-wait_until eval 'iconic "$app" && ! mapped "$main"' || fail "the main window's minimise did not minimise the program $(window_states)"
+wait_until minimised ||
+    fail "the main window's minimise did not minimise the program $(window_states)"
 wmctrl -i -a "$app"
-wait_until eval 'mapped "$main" && [[ $(xdotool getwindowfocus) == "$main" ]]' ||
+wait_until shown_with_focus "$main" ||
     fail "restoring after the main window's minimise did not bring it back $(window_states)"
 # Another program takes the keyboard; activating the task bar's button gives it to the main window.
 xmessage -geometry +600+500 other >/dev/null 2>&1 &
 other=$!
-wait_until eval '[[ $(xdotool getwindowfocus) != "$main" ]]' || fail "another program did not take the keyboard $(window_states)"
+wait_until lost_focus "$main" || fail "another program did not take the keyboard $(window_states)"
 wmctrl -i -a "$app"
-wait_until eval '[[ $(xdotool getwindowfocus) == "$main" ]]' ||
+wait_until has_focus "$main" ||
     fail "activating from the task bar did not give the main window the keyboard $(window_states)"
 kill "$other"
 wmctrl -i -c "$app"
@@ -300,14 +319,14 @@ expect "the exit code after a close from the task bar" 0 "$code"
 # alone until that is activated.
 (cd "$work/tree" && exec wine start /min /wait "$(windows_path "$korvala")") >/dev/null 2>&1 &
 korvala_pid=$!
-main= app=
-wait_until eval 'app=$(listed_windows | head -1); [[ -n $app ]] && iconic "$app"' ||
+main='' app=''
+wait_until started_minimised ||
     fail "started minimised, the program was not minimised"
 expect "the windows listed when started minimised" "Korvala" \
     "$(for window in $(listed_windows); do wm_name "$window"; done)"
 wmctrl -i -a "$app"
-wait_until eval 'main=$(listed_windows | sed -n 2p); [[ -n $main && $(xdotool getwindowfocus) == "$main" ]]' ||
-    fail "restoring after a minimised start did not show the main window with the keyboard $(window_states)"
+wait_until restored_after_minimised_start ||
+    fail "restoring after a minimised start did not show the main window $(window_states)"
 expect "the main window after a minimised start is the application window's" "$app" \
     "$(($(transient_for "$main")))"
 check_resize_rule "after a minimised start"
