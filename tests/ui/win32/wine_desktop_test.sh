@@ -121,7 +121,10 @@ transient_for() { xprop -id "$1" WM_TRANSIENT_FOR | sed -n 's/.*# //p'; }
 mapped() { xwininfo -id "$1" | grep -q 'Map State: IsViewable'; }
 unmapped() { ! mapped "$1"; }
 iconic() { xprop -id "$1" WM_STATE | grep -q 'window state: Iconic'; }
-has_focus() { [[ $(xdotool getwindowfocus) == "$1" ]]; }
+# xdotool looks for the focused window's client window up the tree, and can search for ever when
+# the focus is on none.
+focused_window() { timeout 1 xdotool getwindowfocus 2>/dev/null; }
+has_focus() { [[ $(focused_window) == "$1" ]]; }
 lost_focus() { ! has_focus "$1"; }
 shown_with_focus() { mapped "$1" && has_focus "$1"; }
 minimised() { iconic "$app" && unmapped "$main"; }
@@ -138,7 +141,7 @@ restored_after_minimised_start() {
 # What the task bar's checks say when they fail.
 window_states() {
     local window
-    printf '(focus %s' "$(xdotool getwindowfocus)"
+    printf '(focus %s' "$(focused_window)"
     for window in "$main" "$app"; do
         printf '; %s %s %s' "$window" "$(xwininfo -id "$window" | sed -n 's/.*Map State: //p')" \
             "$(xprop -id "$window" WM_STATE | sed -n 's/.*window state: //p')"
@@ -147,11 +150,11 @@ window_states() {
 }
 # Polls COMMAND... for up to 10 seconds; fails when it never succeeds.
 wait_until() {
-    for _ in $(seq 100); do
-        "$@" && return
+    local end=$((SECONDS + 10))
+    until "$@"; do
+        ((SECONDS < end)) || return 1
         sleep 0.1
     done
-    return 1
 }
 
 # Starts korvala.exe in the directory $1 and sets `main` to its main window's X window and `app`
@@ -176,7 +179,8 @@ start_korvala() {
 # rounds), W the outer width.
 check_resize_rule() {  # WHEN
     local width button_width button selector_width selector
-    read -r width button_width button selector_width selector < <(wine "$probe" layout | tr -d '\r')
+    read -r width button_width button selector_width selector < <(wine "$probe" layout | tr -d '\r') ||
+        true
     expect "the resize rule $1 (outer width $width)" \
         "$(awk -v w="$width" -v b="$button_width" -v c="$selector_width" \
             'BEGIN { printf "%.0f %.0f", (w - b) / 2, (w - c) / 2 - 5 }' | awk '{ print $1 - 5, $2 }')" \
