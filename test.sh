@@ -2,14 +2,16 @@
 # Checks that the C++ sources are formatted as .clang-format says; builds Korvala with every test
 # and runs them; then builds the core and the command-line tests once more with AddressSanitizer
 # and UndefinedBehaviorSanitizer and runs those, and the parallel walk's tests with
-# ThreadSanitizer; then cross-builds the Windows core and korvala-scan.exe, 64-bit with its tests
-# run under Wine and 32-bit compiled (tools/test-win32.sh runs those tests where wine32 is
-# installed). Warnings are errors. Exits non-zero when anything fails.
+# ThreadSanitizer; then cross-builds the Windows core, korvala-scan.exe and korvala.exe, 64-bit
+# with its tests run under Wine (the desktop program's own test last, with a window manager on a
+# virtual X server) and 32-bit compiled (tools/test-win32.sh runs those tests where wine32 is
+# installed); checks the two Windows ZIPs, running the 64-bit one's programs under Wine. Warnings
+# are errors. Exits non-zero when anything fails.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$top/tools/packages.sh"
 "$top/tools/install-packages.sh" "${build_packages[@]}" "${run_packages[@]}" "${test_packages[@]}" \
-    "${windows_packages[@]}"
+    "${windows_packages[@]}" "${windows_gui_packages[@]}"
 jobs=$(nproc)
 
 # Formatting first, so that drift fails before anything is built. In a git checkout the sources
@@ -69,14 +71,24 @@ windows_build() {  # BUILD_DIRECTORY TOOLCHAIN
 windows_build build-win64 x86_64-w64-mingw32
 (cd "$top/build-win64" && cpack >/dev/null)
 status=0
-ctest --test-dir "$top/build-win64" --output-on-failure -j "$jobs" || status=$?
+ctest --test-dir "$top/build-win64" --output-on-failure -j "$jobs" -LE wine_desktop || status=$?
 "$top/tools/wine-run.sh" "$top/build-win64" --stop
+# Then korvala.exe itself, under Wine with a window manager on a virtual X server. It drives a
+# real window manager, Wine's X driver and the X server with synthetic input, three processes
+# whose timing the program does not own, so a failed run is run once more before it counts.
+[ "$status" -ne 0 ] ||
+    ctest --test-dir "$top/build-win64" --output-on-failure -L wine_desktop --repeat until-pass:2 ||
+    status=$?
 [ "$status" -eq 0 ] || exit "$status"
+# The ZIP as a user meets it: stripped programs that run.
+"$top/tools/check-windows-zip.sh" "$top/build-win64" --run
 
 # Windows, 32-bit: compiled only; its tests need wine32 (tools/test-win32.sh).
 windows_build build-win32 i686-w64-mingw32
 (cd "$top/build-win32" && cpack >/dev/null)
+"$top/tools/check-windows-zip.sh" "$top/build-win32"
 # Nothing but system DLLs beside the programs.
 for bits in 64 32; do
-    "$top/tools/check-windows-imports.sh" "$top/build-win$bits/bin/korvala-scan.exe"
+    "$top/tools/check-windows-imports.sh" "$top/build-win$bits/bin/korvala-scan.exe" \
+        "$top/build-win$bits/bin/korvala.exe"
 done

@@ -8,3 +8,6 @@ test_packages=(clang-format libgtest-dev libbenchmark-dev locales pkg-config xvf
 # cross-build, Wine to run the tests, zip for cpack's ZIP packages.
 windows_packages=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64
     binutils-mingw-w64-i686 googletest wine wine64 zip)
+# The Windows desktop program: its pictures are converted at build time, and its test runs it under
+# Wine with a window manager and looks at it from outside.
+windows_gui_packages=(python3 fonts-wine openbox xdotool wmctrl x11-utils xvfb xauth)

@@ -3,6 +3,7 @@
 #include "components/application.h"
 #include "core/scan_texts.h"
 #include "core/scan_totals.h"
+#include "design/unit2_design.h"
 #include "unit1.h"
 
 namespace korvala {
@@ -11,20 +12,9 @@ using namespace components;
 
 TForm2* Form2 = nullptr;
 
-// The design data, at 120 pixels per inch.
-TForm2::TForm2()
-    : TForm({.Left = 248,
-             .Top = 144,
-             .ClientWidth = 332,
-             .ClientHeight = 119,
-             .Caption = QStringLiteral(" Scan Tree Results "),
-             .Font = {.Name = QStringLiteral("MS Sans Serif"), .Height = -14},
-             .BorderStyle = TFormBorderStyle::bsToolWindow,
-             .CloseButtonOnly = true}) {
-    // clang-format off
-    Memo1 = new TMemo(this, {.Bounds = {0, 0, 332, 119}, .Align = TAlign::alClient, .TabOrder = 0},
-                      {.Name = QStringLiteral("Arial"), .Height = -17, .Bold = true, .Italic = true, .Color = clPurple});
-    // clang-format on
+// The design data is the shared table, at 120 pixels per inch.
+TForm2::TForm2() : TForm(design::Unit2Design.Form2) {
+    Memo1 = new TMemo(this, design::Unit2Design.Memo1.Control, design::Unit2Design.Memo1.Font);
     Memo1->setAccessibleName(QStringLiteral("Scan results"));
     OnShow = [this] { FormShow(); };
     Loaded();

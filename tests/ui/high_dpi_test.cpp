@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "resize_rule.h"
+#include "design/resize_rule.h"
 #include "tests/support/temp_tree.h"
 #include "ui_test_environment.h"
 

@@ -6,7 +6,7 @@
 
 #include "components/application.h"
 #include "core/current_directory.h"
-#include "resize_rule.h"
+#include "design/resize_rule.h"
 #include "tests/support/temp_tree.h"
 #include "ui_test_environment.h"
 

@@ -2,45 +2,34 @@
 
 #include <QColor>
 #include <QString>
+#include <string_view>
+
+#include "design/design_types.h"
 
 namespace korvala::components {
 
-// The design data of the windows is given at this resolution; forms scale it to the screen.
-inline constexpr int DesignPixelsPerInch = 120;
+// The design kinds are the shared ones, which the Win32 program reads as well.
+using design::clPurple;
+using design::clWindowText;
+using design::DesignPixelsPerInch;
+using design::TAlign;
+using design::TBevelCut;
+using design::TBorderStyle;
+using design::TBounds;
+using design::TColor;
+using design::TControlDesign;
+using design::TFontDesign;
+using design::TFormBorderStyle;
+using design::TFormDesign;
+using design::TPanelDesign;
 
-// How a control takes its place in its parent: alBottom keeps its height and takes the parent's
-// full width at the bottom of what is left; alClient fills what the others leave.
-enum class TAlign { alNone, alBottom, alClient };
+inline QColor ToQColor(TColor color) {
+    return QColor(color.Red, color.Green, color.Blue);
+}
 
-enum class TBevelCut { bvNone, bvRaised };
-
-enum class TBorderStyle { bsNone, bsSingle };
-
-// A control's place in its parent's client area, in design pixels.
-struct TBounds {
-    int Left = 0;
-    int Top = 0;
-    int Width = 0;
-    int Height = 0;
-};
-
-// What every row of a window's design table gives for a control.
-struct TControlDesign {
-    TBounds Bounds;
-    TAlign Align = TAlign::alNone;
-    int TabOrder = 0;
-};
-
-inline const QColor clWindowText = QColor(0, 0, 0);
-inline const QColor clPurple = QColor(128, 0, 128);
-
-// A font as designed: a negative Height is the height of the characters in design pixels.
-struct TFontDesign {
-    QString Name;
-    int Height = 0;
-    bool Bold = false;
-    bool Italic = false;
-    QColor Color = clWindowText;
-};
+// The design tables' texts are UTF-8.
+inline QString ToQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 }  // namespace korvala::components

@@ -3,7 +3,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <cmath>
-#include <cstdlib>
+
+#include "design/design_scale.h"
 
 namespace korvala::components {
 
@@ -15,23 +16,17 @@ DesignScale DesignScale::OfPrimaryScreen() {
 }
 
 int DesignScale::Scale(int value) const {
-    // In 64 bits so that no window coordinate can overflow on the way.
-    const long long product = static_cast<long long>(value) * screenPixelsPerInch_;
-    const long long magnitude =
-        (2 * std::llabs(product) + DesignPixelsPerInch) / (2 * DesignPixelsPerInch);
-    return static_cast<int>(product < 0 ? -magnitude : magnitude);
+    return design::ScaleDesignPixels(value, screenPixelsPerInch_);
 }
 
 QRect DesignScale::Scale(const TBounds& bounds) const {
-    const int left = Scale(bounds.Left);
-    const int top = Scale(bounds.Top);
-    return QRect(left, top, Scale(bounds.Left + bounds.Width) - left,
-                 Scale(bounds.Top + bounds.Height) - top);
+    const TBounds scaled = design::ScaleBounds(bounds, screenPixelsPerInch_);
+    return QRect(scaled.Left, scaled.Top, scaled.Width, scaled.Height);
 }
 
 QFont DesignScale::Scale(const TFontDesign& font) const {
-    QFont result(font.Name);
-    result.setPixelSize(std::max(1, Scale(std::abs(font.Height))));
+    QFont result(ToQString(font.Name));
+    result.setPixelSize(design::ScaleFontHeight(font, screenPixelsPerInch_));
     result.setBold(font.Bold);
     result.setItalic(font.Italic);
     return result;

@@ -32,10 +32,10 @@ TForm::TForm(const TFormDesign& design)
       scale_(DesignScale::OfPrimaryScreen()),
       moveAndCloseOnly_(design.BorderStyle == TFormBorderStyle::bsToolWindow &&
                         design.CloseButtonOnly) {
-    SetCaption(design.Caption);
+    SetCaption(ToQString(design.Caption));
     setFont(scale_.Scale(design.Font));
     QPalette colours = palette();
-    colours.setColor(QPalette::WindowText, design.Font.Color);
+    colours.setColor(QPalette::WindowText, ToQColor(design.Font.Color));
     setPalette(colours);
     move(design.Left, design.Top);
     const QSize client(scale_.Scale(design.ClientWidth), scale_.Scale(design.ClientHeight));

@@ -13,23 +13,6 @@ class QEventLoop;
 
 namespace korvala::components {
 
-enum class TFormBorderStyle {
-    bsSizeable,    // an ordinary frame the user can resize
-    bsToolWindow,  // a small caption, a fixed size
-};
-
-// What the top row of a window's design table gives.
-struct TFormDesign {
-    int Left = 0;
-    int Top = 0;
-    int ClientWidth = 0;
-    int ClientHeight = 0;
-    QString Caption;
-    TFontDesign Font;
-    TFormBorderStyle BorderStyle = TFormBorderStyle::bsSizeable;
-    bool CloseButtonOnly = false;  // no minimise or maximise button
-};
-
 // A top-level window built from design data, scaled from 120 pixels per inch to the screen's
 // logical resolution when it is made. A subclass makes its controls in its constructor and then
 // calls Loaded().

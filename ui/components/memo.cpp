@@ -12,7 +12,7 @@ TMemo::TMemo(QWidget* parent, const TControlDesign& design, const TFontDesign& f
     : QTextEdit(parent), TControl(*this, design) {
     setFont(TForm::Of(parent)->Scale().Scale(font));
     QPalette colours = palette();
-    colours.setColor(QPalette::Text, font.Color);
+    colours.setColor(QPalette::Text, ToQColor(font.Color));
     setPalette(colours);
     setReadOnly(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

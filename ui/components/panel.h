@@ -7,11 +7,6 @@
 
 namespace korvala::components {
 
-struct TPanelDesign {
-    TBevelCut BevelOuter = TBevelCut::bvRaised;
-    TBorderStyle BorderStyle = TBorderStyle::bsNone;
-};
-
 // A plain container with an optional raised bevel inside an optional sunken border. The border
 // lies outside the client area, the bevel inside it; aligned children share what lies within both.
 class TPanel : public QWidget, public TControl, public TWinControl {

@@ -4,8 +4,8 @@
 
 namespace korvala {
 
-// Window widths are at most 16,777,215 pixels in Qt, so none of this can overflow an int, and a
-// double holds every half exactly.
+// Window widths are at most 16,777,215 pixels in Qt and 32,767 in Win32, so none of this can
+// overflow an int, and a double holds every half exactly.
 
 int RoundHalfToEven(double value) {
     return static_cast<int>(std::nearbyint(value));

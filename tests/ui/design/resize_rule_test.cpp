@@ -1,6 +1,8 @@
-#include "resize_rule.h"
+#include "design/resize_rule.h"
 
 #include <gtest/gtest.h>
+
+#include "design/unit1_design.h"
 
 namespace korvala {
 namespace {
@@ -42,6 +44,15 @@ TEST(ResizeRule, ButtonRoundsBeforeTakingFiveSelectorAfter) {
         EXPECT_EQ(ScanButtonLeft(row.width, 85), row.buttonLeft);
         EXPECT_EQ(DriveSelectorLeft(row.width, 154), row.selectorLeft);
     }
+}
+
+// The shared table's widths, as both programs read them: at the designed outer width of 260 the
+// button goes to 83 and the selector to 48.
+TEST(ResizeRule, PlacesTheDesignedControlsAtTheDesignedWidth) {
+    const design::TUnit1Design& d = design::Unit1Design;
+    EXPECT_EQ(ScanButtonLeft(260, d.BitBtn1.Control.Bounds.Width), 83);
+    EXPECT_EQ(DriveSelectorLeft(260, d.DriveComboBox1.Bounds.Width), 48);
+    EXPECT_EQ(DriveSelectorLeft(263, d.DriveComboBox1.Bounds.Width), 50);
 }
 
 }  // namespace

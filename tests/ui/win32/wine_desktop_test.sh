@@ -1,0 +1,361 @@
+#!/usr/bin/env bash
+# korvala.exe under Wine on a virtual X server with a window manager (openbox), looked at from
+# outside as a person would:
+#   wine_desktop_test.sh KORVALA_EXE WINDOW_PROBE_EXE
+# 1. It starts with the caption "Korvala". A click on Scan (xdotool, at the button's place) scans a
+#    prepared tree on Wine's drive Z:; right after, the main window's WM_NAME read with xprop from
+#    another process is the walk's last progress line, and the results window's edit control holds
+#    the four lines. Then the keyboard opens a subdirectory, and a scan there shows its lines.
+# 2. In a tree whose one subdirectory may not be entered, Scan gives the error box (caption, text,
+#    stop icon, one OK, the main window disabled while it is up) and no results window.
+# 3. Choosing a drive that cannot be entered gives its error box; the selector goes back to the
+#    list's drive.
+# 4. The task bar: the window manager lists the application window, titled "Korvala", as the one
+#    window of the program that a task bar shows; the other windows skip it, whatever the main
+#    window's caption says. Minimising and activating that window (as a task bar does) hides and
+#    shows the main window and gives it the keyboard; the main window's minimise minimises it;
+#    closing it ends the program, but not while the results window is up. Started minimised, the
+#    program shows only that window, minimised, until it is restored.
+# 5. With the screen at 144 pixels per inch, the windows are scaled from their 120-ppi design.
+# A directory without permissions stops only an ordinary user, so as root the whole test runs as
+# nobody. Each wait is bounded (the probe gives up after 20 s); the Wine server is ended at the end.
+set -euo pipefail
+korvala=$1
+probe=$2
+
+if [[ $(id -u) -eq 0 ]]; then
+    # Copies that nobody may read wherever the build lies; the copy of the test removes them.
+    copies=$(mktemp -d /tmp/korvala-wine-desktop-copies-XXXXXX)
+    cp "$0" "$korvala" "$probe" "$copies/"
+    chown -R 65534:65534 "$copies"
+    chmod -R a+rX "$copies"
+    exec setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/tmp KORVALA_COPIES="$copies" \
+        KORVALA_BUILT="$(realpath "$korvala")" \
+        "$copies/$(basename "$0")" "$copies/$(basename "$korvala")" "$copies/$(basename "$probe")"
+fi
+
+if [[ ${KORVALA_ON_DISPLAY:-} != yes ]]; then
+    exec env KORVALA_ON_DISPLAY=yes xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$korvala" "$probe"
+fi
+
+work=$(mktemp -d /tmp/korvala-wine-desktop-XXXXXX)
+# A prefix of this build's own: builds in other worktrees may run this test at the same time.
+prefix=/tmp/korvala-wine-desktop-$(id -u)-$(printf '%s' "${KORVALA_BUILT:-$(realpath "$korvala")}" |
+    md5sum | cut -c1-12)
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=C.UTF-8
+finish() {
+    # The prefix is kept: it goes back to the usual resolution whatever happened.
+    if [[ -n ${screen_changed:-} ]]; then
+        set_screen_resolution 96 || true
+    fi
+    wineserver -k 2>/dev/null || true
+    rm -f "$prefix/dosdevices/q:"
+    [[ -n ${openbox:-} ]] && kill "$openbox" 2>/dev/null || true
+    chmod -R u+rwx "$work" 2>/dev/null || true
+    rm -rf "$work" "${KORVALA_COPIES:-}"
+}
+trap finish EXIT
+failures=0
+fail() {
+    echo "FAILED: $*" >&2
+    failures=$((failures + 1))
+}
+expect() {  # WHAT EXPECTED ACTUAL
+    if [[ $2 == "$3" ]]; then
+        echo "ok: $1"
+    else
+        fail "$1: expected [$2], got [$3]"
+    fi
+}
+
+# The prefix is kept between runs: making one takes a while.
+# (Wine makes a prefix only in a directory of the user's own.)
+if [[ ! -f $prefix/system.reg ]]; then
+    mkdir -p "$prefix"
+    wineboot -i >/dev/null 2>&1
+    wineserver -w
+fi
+
+# Drive Q: of part 3, made before the Wine server starts, which reads the drives once a while.
+ln -sfn "$work/no-such-directory" "$prefix/dosdevices/q:"
+
+openbox >/dev/null 2>&1 &
+openbox=$!
+for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+done
+xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
+
+# Z: is Wine's drive for the Unix root.
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+wm_name() { xprop -id "$1" WM_NAME | sed -n 's/^WM_NAME([A-Z_]*) = "\(.*\)"$/\1/p' | sed 's/\\\\/\\/g'; }
+
+# Keys go where the X server's focus is: waits until the window manager has given it to the main
+# window.
+wait_for_focus() {
+    for _ in $(seq 100); do
+        [[ $(xdotool getwindowfocus 2>/dev/null) == "$main" ]] && return
+        sleep 0.1
+    done
+}
+
+# The X windows that the window manager lists (as decimal numbers), and those of them that a task
+# bar shows.
+listed_windows() {
+    local window
+    for window in $(xprop -root _NET_CLIENT_LIST | sed -n 's/^[^#]*# //p' | tr -d ,); do
+        echo $((window))
+    done
+}
+in_task_bar() { ! xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR; }
+task_bar_names() {
+    local window names=()
+    for window in $(listed_windows); do
+        in_task_bar "$window" && names+=("$(wm_name "$window")")
+    done
+    local IFS='|'
+    echo "${names[*]}"
+}
+transient_for() { xprop -id "$1" WM_TRANSIENT_FOR | sed -n 's/.*# //p'; }
+mapped() { xwininfo -id "$1" | grep -q 'Map State: IsViewable'; }
+unmapped() { ! mapped "$1"; }
+iconic() { xprop -id "$1" WM_STATE | grep -q 'window state: Iconic'; }
+# xdotool looks for the focused window's client window up the tree, and can search for ever when
+# the focus is on none.
+focused_window() { timeout 1 xdotool getwindowfocus 2>/dev/null; }
+has_focus() { [[ $(focused_window) == "$1" ]]; }
+lost_focus() { ! has_focus "$1"; }
+shown_with_focus() { mapped "$1" && has_focus "$1"; }
+minimised() { iconic "$app" && unmapped "$main"; }
+# Sets `results_window` once the results window is on the screen.
+results_shown() {
+    results_window=$(xdotool search --name '^ Scan Tree Results $' | head -1)
+    [[ -n $results_window ]] && mapped "$results_window"
+}
+# Sets `app` once the one window listed is minimised, and `main` once a second one has the keyboard.
+started_minimised() { app=$(listed_windows | head -1) && [[ -n $app ]] && iconic "$app"; }
+restored_after_minimised_start() {
+    main=$(listed_windows | sed -n 2p) && [[ -n $main ]] && has_focus "$main"
+}
+# What the task bar's checks say when they fail.
+window_states() {
+    local window
+    printf '(focus %s' "$(focused_window)"
+    for window in "$main" "$app"; do
+        printf '; %s %s %s' "$window" "$(xwininfo -id "$window" | sed -n 's/.*Map State: //p')" \
+            "$(xprop -id "$window" WM_STATE | sed -n 's/.*window state: //p')"
+    done
+    printf ')'
+}
+# Polls COMMAND... for up to 10 seconds; fails when it never succeeds.
+wait_until() {
+    local end=$((SECONDS + 10))
+    until "$@"; do
+        ((SECONDS < end)) || return 1
+        sleep 0.1
+    done
+}
+
+# Starts korvala.exe in the directory $1 and sets `main` to its main window's X window and `app`
+# to its application window's.
+start_korvala() {
+    (cd "$1" && exec wine "$korvala") >/dev/null 2>&1 &
+    korvala_pid=$!
+    button=$(wine "$probe" scan-button | tr -d '\r') || { fail "no main window"; return 1; }
+    main='' app=''
+    for _ in $(seq 100); do
+        for window in $(listed_windows); do
+            [[ $(wm_name "$window") == Korvala ]] || continue
+            if in_task_bar "$window"; then app=$window; else main=$window; fi
+        done
+        [[ -n $main && -n $app ]] && break
+        sleep 0.1
+    done
+}
+
+# The resize rule, checked on the window as it is: the button's left is round((W - B) / 2) - 5 and
+# the selector's round((W - C) / 2 - 5), an exact half going to the even neighbour (as printf
+# rounds), W the outer width.
+check_resize_rule() {  # WHEN
+    local width button_width button selector_width selector
+    read -r width button_width button selector_width selector < <(wine "$probe" layout | tr -d '\r') ||
+        true
+    expect "the resize rule $1 (outer width $width)" \
+        "$(awk -v w="$width" -v b="$button_width" -v c="$selector_width" \
+            'BEGIN { printf "%.0f %.0f", (w - b) / 2, (w - c) / 2 - 5 }' | awk '{ print $1 - 5, $2 }')" \
+        "$button $selector"
+}
+
+# 1. A tree that is walked to its end.
+mkdir -p "$work/tree/sub/deeper"
+printf 'hello' >"$work/tree/a.txt"
+printf '%01536d' 0 >"$work/tree/sub/b.txt"
+root=$(windows_path "$work/tree")
+start_korvala "$work/tree"
+expect "the caption at start" "Korvala" "$(wm_name "$main")"
+check_resize_rule "when first shown"
+# shellcheck disable=SC2086
+xdotool mousemove $button click 1
+results=$(wine "$probe" results) || fail "no results window"
+caption=$(wm_name "$main")
+expect "the caption after the scan" "$root  4  files and folders    Size: 1541" "$caption"
+expect "the results window" "$(printf '2 folders \r\n2 files 1541 bytes\r\n1.50 kilobytes\r\nIn tree %s' "$root")" "$results"
+# The keyboard: Tab goes from Scan to the drive selector to the directory list; Down selects the
+# line below the list's directory ("sub") and Enter opens it. The next scan shows only its own.
+# (Under Wine a second click with no pointer motion since the modal window went is not always
+# seen, so the keyboard presses Scan here.)
+wait_for_focus
+# Tab once more comes round to Scan, which Space presses.
+# Escape closes the results window.
+xdotool key Tab Tab Down Return Tab space
+wine "$probe" results --wait-for-close >"$work/results" &
+probe_pid=$!
+until grep -q . "$work/results" 2>/dev/null || ! kill -0 "$probe_pid" 2>/dev/null; do
+    sleep 0.1
+done
+xdotool key Escape
+wait "$probe_pid" || fail "no results window, or it stayed after Escape"
+results=$(cat "$work/results")
+expect "the results window after opening sub with the keyboard" "$(printf '1 folders \r\n1 files 1536 bytes\r\n1.50 kilobytes\r\nIn tree %s\\sub' "$root")" "$results"
+# Widths whose halves are exact, for the button (odd) and then the selector (even); the X window
+# is the client area, so the frame's width comes off.
+for width in 261 262; do
+    read -r outer _ < <(wine "$probe" layout | tr -d '\r')
+    read -r inner < <(xwininfo -id "$main" | awk '/Width:/ { print $2 }')
+    xdotool windowsize "$main" $((width - outer + inner)) 300
+    for _ in $(seq 50); do
+        read -r now _ < <(wine "$probe" layout | tr -d '\r')
+        [[ $now -eq $width ]] && break
+        sleep 0.1
+    done
+    expect "the outer width after a resize" "$width" "$now"
+    check_resize_rule "after a resize"
+done
+wine "$probe" close-main
+code=0
+wait "$korvala_pid" || code=$?
+expect "the exit code" 0 "$code"
+
+# 2. A tree with a subdirectory that may not be entered.
+mkdir -p "$work/locked/closed"
+chmod 000 "$work/locked/closed"
+start_korvala "$work/locked"
+# shellcheck disable=SC2086
+xdotool mousemove $button click 1
+box=$(wine "$probe" error-box | tr -d '\r') || fail "no error box"
+expect "the error box" "$(printf 'caption: Korvala\ntext: File access denied.\nstop icon: yes\nbuttons: OK\nmain window enabled: no\nowner: the application window')" "$box"
+wine "$probe" wait-enabled || fail "the main window stayed disabled"
+expect "no results window after the error" 0 "$(wine "$probe" results-shown | tr -d '\r')"
+expect "the caption after the error" "$(windows_path "$work/locked")  1  files and folders    Size: 0" "$(wm_name "$main")"
+wine "$probe" close-main
+wait "$korvala_pid" || true
+
+# 3. A drive that cannot be entered: Wine's drive Q: leads nowhere (a drive that is not ready, "I/O
+# error 21.", Wine cannot make). Up in the selector chooses the drive before Z:, which is Q:.
+start_korvala "$work/tree"
+wait_for_focus
+xdotool key Tab Up
+box=$(wine "$probe" error-box | tr -d '\r') || fail "no error box for drive Q:"
+expect "the error box for drive Q:" "$(printf 'caption: Korvala\ntext: Invalid filename.\nstop icon: yes\nbuttons: OK\nmain window enabled: no\nowner: the application window')" "$box"
+wine "$probe" wait-enabled || fail "the main window stayed disabled"
+expect "the drive shown after the error" "Z:" "$(wine "$probe" selected-drive | tr -d '\r')"
+expect "the caption after the drive's error" "Korvala" "$(wm_name "$main")"
+wine "$probe" close-main
+wait "$korvala_pid" || true
+rm -f "$prefix/dosdevices/q:"
+
+# 4. The task bar, which sends the window manager what wmctrl and xdotool send here.
+start_korvala "$work/tree"
+expect "the windows a task bar shows at start" "Korvala" "$(task_bar_names)"
+expect "the main window is the application window's" "$app" "$(($(transient_for "$main")))"
+icon_of() { xprop -id "$1" _NET_WM_ICON | { read -r first && printf '%s ' "$first" && md5sum; }; }
+expect "the task bar's icon is the program's" "$(icon_of "$main")" "$(icon_of "$app")"
+[[ $(icon_of "$app") == *'Icon (32 x 32)'* ]] || fail "the task bar's icon is not of 32 x 32"
+# shellcheck disable=SC2086
+xdotool mousemove $button click 1
+wine "$probe" results --wait-for-close >"$work/results" &
+probe_pid=$!
+wait_until results_shown || fail "no results window"
+expect "the windows a task bar shows with the results up" "Korvala" "$(task_bar_names)"
+expect "the main window's caption meanwhile" "$root  4  files and folders    Size: 1541" \
+    "$(wm_name "$main")"
+# Closing from the task bar while the results window is up brings that forward; the program goes
+# on.
+wmctrl -i -c "$app"
+wmctrl -i -a "$app"
+wait_until has_focus "$results_window" ||
+    fail "the results window did not take the keyboard from the task bar $(window_states)"
+running=$(kill -0 "$korvala_pid" 2>/dev/null && echo running)
+expect "the program after a close from the task bar with the results up" "running 1" \
+    "$running $(wine "$probe" results-shown | tr -d '\r')"
+xdotool key Escape
+wait "$probe_pid" || fail "the results window stayed after Escape"
+wait_until has_focus "$main" ||
+    fail "the main window did not take the keyboard back $(window_states)"
+xdotool windowminimize "$app"
+wait_until unmapped "$main" ||
+    fail "minimising from the task bar left the main window shown $(window_states)"
+wmctrl -i -a "$app"
+wait_until shown_with_focus "$main" ||
+    fail "restoring from the task bar did not give the main window the keyboard $(window_states)"
+# The main window's minimise button, which the window manager draws, iconifies it.
+xdotool windowminimize "$main"
+wait_until minimised ||
+    fail "the main window's minimise did not minimise the program $(window_states)"
+wmctrl -i -a "$app"
+wait_until shown_with_focus "$main" ||
+    fail "restoring after the main window's minimise did not bring it back $(window_states)"
+# Another program takes the keyboard; activating the task bar's button gives it to the main window.
+xmessage -geometry +600+500 other >/dev/null 2>&1 &
+other=$!
+wait_until lost_focus "$main" || fail "another program did not take the keyboard $(window_states)"
+wmctrl -i -a "$app"
+wait_until has_focus "$main" ||
+    fail "activating from the task bar did not give the main window the keyboard $(window_states)"
+kill "$other"
+wmctrl -i -c "$app"
+code=0
+wait "$korvala_pid" || code=$?
+expect "the exit code after a close from the task bar" 0 "$code"
+
+# Started minimised (as a shortcut's "Minimised" starts it), the program is its task bar button
+# alone until that is activated.
+(cd "$work/tree" && exec wine start /min /wait "$(windows_path "$korvala")") >/dev/null 2>&1 &
+korvala_pid=$!
+main='' app=''
+wait_until started_minimised ||
+    fail "started minimised, the program was not minimised"
+expect "the windows listed when started minimised" "Korvala" \
+    "$(for window in $(listed_windows); do wm_name "$window"; done)"
+wmctrl -i -a "$app"
+wait_until restored_after_minimised_start ||
+    fail "restoring after a minimised start did not show the main window $(window_states)"
+expect "the main window after a minimised start is the application window's" "$app" \
+    "$(($(transient_for "$main")))"
+check_resize_rule "after a minimised start"
+wmctrl -i -c "$app"
+wait "$korvala_pid" || fail "the program started minimised did not end well"
+
+# 5. On a screen of 144 pixels per inch the windows are made at 144/120 of their design.
+set_screen_resolution() {
+    local key
+    for key in 'HKCU\Control Panel\Desktop' \
+        'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts'; do
+        wine reg add "$key" /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+    done
+    wineserver -w  # the setting is read when Wine starts again
+}
+screen_changed=yes
+set_screen_resolution 144
+start_korvala "$work/tree"
+expect "the windows at 144 pixels per inch" "main 302x384, results 398x143" \
+    "$(wine "$probe" client-sizes | tr -d '\r')"
+wine "$probe" close-main
+wait "$korvala_pid" || true
+
+if [[ $failures -ne 0 ]]; then
+    echo "$failures check(s) failed" >&2
+    exit 1
+fi
+echo "all checks passed"

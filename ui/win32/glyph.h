@@ -1,0 +1,31 @@
+#pragma once
+
+#include <windows.h>
+
+#include "screen.h"
+
+namespace korvala::win32 {
+
+// A button's picture: a bitmap whose lower-left pixel gives its transparent colour, so that every
+// pixel of that colour lets the button show through. Drawn pixel for pixel, not scaled.
+class TGlyph {
+public:
+    // The bitmap resource of that name in `module`, the program by default; an empty glyph when
+    // there is none.
+    explicit TGlyph(const wchar_t* resourceName, HINSTANCE module = GetModuleHandleW(nullptr));
+
+    bool Empty() const { return bitmap_ == nullptr; }
+    int Width() const { return size_.cx; }
+    int Height() const { return size_.cy; }
+    COLORREF TransparentColour() const { return transparent_; }
+
+    // Draws the picture with its upper-left corner at x, y.
+    void Draw(HDC dc, int x, int y) const;
+
+private:
+    UniqueBitmap bitmap_;
+    SIZE size_{0, 0};
+    COLORREF transparent_ = CLR_INVALID;
+};
+
+}  // namespace korvala::win32
