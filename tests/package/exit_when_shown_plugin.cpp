@@ -33,7 +33,7 @@ class ExitWhenShownPlugin : public QGenericPlugin {
     Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "exit_when_shown.json")
 
 public:
-    QObject* create(const QString& /*key*/, const QString& /*specification*/) override {
+    QObject* create(const QString& /*key*/, const QString& /*parameters*/) override {
         // The application deletes the plugins' objects when it ends.
         return new ExitWhenShown;
     }

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "core/errors.h"
+
 namespace korvala {
 
 // The system calls the walk makes, one virtual function each, so that tests can inject the
@@ -40,5 +42,10 @@ public:
 
 // The one instance the programs use.
 DirectoryOps& SystemDirectoryOps();
+
+// Throws the I/O error of a call above that returned -errno.
+[[noreturn]] inline void ThrowInOut(long negativeErrno) {
+    throw EInOutError(static_cast<int>(-negativeErrno));
+}
 
 }  // namespace korvala

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/vfs.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 
 #include "core/errors.h"
 #include "core/platform/open_file_limit.h"
+#include "descriptor_budget.h"
 #include "dirent_listing.h"
 #include "pseudo_file_systems.h"
 
@@ -18,30 +18,12 @@ namespace korvala {
 
 namespace {
 
-// How many levels nearest the current one keep their descriptor: what the soft limit of open
-// files allows, less a margin for the rest of the program. Beyond that a level gives its descriptor
-// up and is re-entered through "..", which costs four calls more on the way back.
-std::size_t DescriptorBudget() {
-    constexpr rlim_t kMargin = 64;
-    constexpr rlim_t kLeast = 16;
-    constexpr rlim_t kMost = rlim_t{1} << 20;
-    struct rlimit limit {};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
-        return kMost;
-    }
-    const rlim_t budget = limit.rlim_cur > kMargin ? limit.rlim_cur - kMargin : 0;
-    return static_cast<std::size_t>(std::clamp(budget, kLeast, kMost));
-}
 constexpr std::size_t kListingBufferSize = std::size_t{64} << 10;
 
 // A listed directory is opened without following a link that may have replaced it since.
 constexpr int kListFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // Enough to enter a directory that may be searched but not read.
 constexpr int kEnterFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-[[noreturn]] void ThrowInOut(long negativeErrno) {
-    throw EInOutError(static_cast<int>(-negativeErrno));
-}
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/platform/directory_tree.h"
+#include "directory_identity.h"
 #include "directory_ops.h"
 #include "unique_fd.h"
 
@@ -36,16 +37,8 @@ public:
     void Leave() override;
 
 private:
-    struct Identity {
-        dev_t device;
-        ino_t inode;
-        bool operator==(const Identity&) const = default;
-    };
-    struct IdentityHash {
-        std::size_t operator()(const Identity& identity) const noexcept {
-            return std::hash<ino_t>()(identity.inode) * 31 + std::hash<dev_t>()(identity.device);
-        }
-    };
+    using Identity = DirectoryIdentity;
+    using IdentityHash = DirectoryIdentityHash;
     struct Level {
         UniqueFd fd;  // invalid once given up to stay under the descriptor budget
         Identity identity;

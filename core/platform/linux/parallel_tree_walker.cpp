@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +24,8 @@
 #include "core/counted_names.h"
 #include "core/errors.h"
 #include "core/parallel_scan.h"
+#include "core/platform/linux/descriptor_budget.h"
+#include "core/platform/linux/directory_identity.h"
 #include "core/platform/linux/pseudo_file_systems.h"
 #include "core/platform/linux/unique_fd.h"
 #include "core/platform/open_file_limit.h"
@@ -43,16 +44,8 @@ constexpr std::size_t kListingBufferSize = std::size_t{32} << 10;
 constexpr std::size_t kDeepestHandedOver = 1024;
 constexpr auto kProgressInterval = std::chrono::milliseconds(50);
 
-struct Identity {
-    dev_t device;
-    ino_t inode;
-    bool operator==(const Identity&) const = default;
-};
-struct IdentityHash {
-    std::size_t operator()(const Identity& identity) const noexcept {
-        return std::hash<ino_t>()(identity.inode) * 31 + std::hash<dev_t>()(identity.device);
-    }
-};
+using Identity = DirectoryIdentity;
+using IdentityHash = DirectoryIdentityHash;
 using Path = std::vector<Identity>;
 
 struct Listed {
@@ -71,24 +64,6 @@ void CountedNames(const char* buffer, long bytes, std::vector<Listed>& names) {
             names.push_back(Listed{entry->d_ino, entry->d_name});
         }
     }
-}
-
-[[noreturn]] void ThrowInOut(long negativeErrno) {
-    throw EInOutError(static_cast<int>(-negativeErrno));
-}
-
-// Descriptors the walk may hold at once: the soft open-file limit less a margin for the rest of
-// the program.
-std::size_t DescriptorBudget() {
-    constexpr rlim_t kMargin = 64;
-    constexpr rlim_t kLeast = 16;
-    constexpr rlim_t kMost = rlim_t{1} << 20;
-    struct rlimit limit {};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
-        return kMost;
-    }
-    const rlim_t budget = limit.rlim_cur > kMargin ? limit.rlim_cur - kMargin : 0;
-    return static_cast<std::size_t>(std::clamp(budget, kLeast, kMost));
 }
 
 // How the descriptor budget is shared out. Each worker needs its current directory and up to two
