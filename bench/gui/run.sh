@@ -3,7 +3,8 @@
 # korvala-scan on the same tree: from the click on Scan to the results window on the screen, the
 # memory the scan adds, the window manager's and the X server's CPU time during the scan, and the
 # caption's changes as another X client sees them (bench/gui/caption_watch.cpp); then what the
-# captions alone cost the window manager at the program's pace and at slower ones.
+# captions alone cost the window manager at the program's pace and at slower ones, and what title
+# changes from a client with no toolkit cost it (bench/gui/bare_titles.cpp).
 #
 #   bench/gui/run.sh TREE [PAIRS] [WM ...]     WM: none openbox xfwm4 kwin mutter (default: all)
 # TREE: e.g. the wide tree of bench/make_trees.sh. Each window manager's runs hold
@@ -22,6 +23,7 @@ range() { sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { print lo "-" hi }
 one_window_manager() {
     local wm=$1 tree=$2 pairs=$3
     local bench=$build/korvala-gui-bench watch=$build/korvala-caption-watch
+    local bare=$build/korvala-bare-titles
     local scan=$build/korvala/cli/korvala-scan
     # Not local: the trap that stops them runs when the function has returned.
     session=$(mktemp -d /tmp/korvala-gui-bench.XXXXXX)
@@ -125,6 +127,15 @@ one_window_manager() {
                 awk '{ v[$1] = $2 } END { printf "   held loop, frame %6d ms: %5.1f captions a second, window manager CPU %s s\n", v["frame_ms"], v["hand_overs_per_s"], v["wm_cpu_s"] }'
         done
     fi
+    # The same from a client with no toolkit, a title a frame apart for 2.5 s: what a title
+    # change costs the window manager, apart from Qt and the program; and a property it does not
+    # read, for the cost of the notification alone.
+    if [ -n "$wm_pid" ]; then
+        for way in both:16 net-name:16 other:16 both:50; do
+            "$bare" "${way%:*}" 2.5 "${way#*:}" "$wm_pid" 2>/dev/null |
+                awk '{ v[$1] = $2 } END { printf "   bare client, %-8s frame %2d ms: %5.1f changes a second, window manager CPU %s s\n", v["what"], v["frame_ms"], v["changes_per_s"], v["wm_cpu_s"] }'
+        done
+    fi
 }
 
 if [ "${1:-}" = --one ]; then
@@ -140,7 +151,7 @@ wms=("$@")
 [ ${#wms[@]} -gt 0 ] || wms=(none openbox xfwm4 kwin mutter)
 
 cmake -S "$here" -B "$build" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target korvala-gui-bench korvala-caption-watch korvala-scan >/dev/null
+cmake --build "$build" -j "$(nproc)" --target korvala-gui-bench korvala-caption-watch korvala-bare-titles korvala-scan >/dev/null
 
 echo "tree: $tree ($(find "$tree" -mindepth 1 -not -name '.*' | wc -l) entries), $pairs pairs under each, warm cache"
 "$build/korvala/cli/korvala-scan" "$tree" >/dev/null
