@@ -31,6 +31,7 @@
 #include "core/current_directory.h"
 #include "core/scan_texts.h"
 #include "core/scan_totals.h"
+#include "cpu_seconds.h"
 #include "unit1.h"
 #include "unit2.h"
 
@@ -40,6 +41,7 @@ namespace {
 
 using korvala::Form1;
 using korvala::Form2;
+using korvala::bench::CpuSeconds;
 
 long StatusKilobytes(const char* field) {
     std::ifstream status("/proc/self/status");
@@ -51,29 +53,6 @@ long StatusKilobytes(const char* field) {
         }
     }
     return -1;
-}
-
-// User and system CPU time of a process so far, in seconds, or -1 when there is no such process.
-double CpuSeconds(long pid) {
-    if (pid <= 0) {
-        return -1;
-    }
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const std::size_t nameEnd = stat.rfind(')');
-    if (nameEnd == std::string::npos) {
-        return -1;
-    }
-    // After the name: state, then 10 more fields before utime and stime.
-    std::istringstream fields(stat.substr(nameEnd + 2));
-    std::string field;
-    long ticks = 0;
-    for (int i = 0; i < 13 && fields >> field; ++i) {
-        if (i == 11 || i == 12) {
-            ticks += std::stol(field);
-        }
-    }
-    return double(ticks) / double(sysconf(_SC_CLK_TCK));
 }
 
 // The caption watcher, another process with an X connection of its own.
@@ -305,7 +284,7 @@ int Held(double seconds, double frameMs, long wmPid) {
              std::chrono::steady_clock::now() - start < std::chrono::duration<double>(seconds);
              ++i) {
             caption.Set(lines.Build(static_cast<std::int32_t>(i), i * 3));
-            for (volatile int work = 0; work < 1000; ++work) {
+            for (volatile int work = 0; work < 1000; work = work + 1) {
             }
         }
     }
