@@ -284,7 +284,8 @@ int Held(double seconds, double frameMs, long wmPid) {
              std::chrono::steady_clock::now() - start < std::chrono::duration<double>(seconds);
              ++i) {
             caption.Set(lines.Build(static_cast<std::int32_t>(i), i * 3));
-            for (volatile int work = 0; work < 1000; work = work + 1) {
+            for (volatile int work = 0; work < 1000;) {
+                work = work + 1;
             }
         }
     }
