@@ -621,10 +621,10 @@ ParallelTreeWalker::ParallelTreeWalker(std::string root, unsigned workers,
 
 void ParallelTreeWalker::Walk() {
     Job rootJob;
-    int fd = ops_.OpenAt(AT_FDCWD, root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = OpenPath(ops_, root_, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd == -EACCES) {
         rootJob.readable = false;  // a directory that cannot be read counts as empty
-        fd = ops_.OpenAt(AT_FDCWD, root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        fd = OpenPath(ops_, root_, O_PATH | O_DIRECTORY | O_CLOEXEC);
     }
     if (fd < 0) {
         ThrowInOut(fd);
