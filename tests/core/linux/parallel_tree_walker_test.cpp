@@ -356,6 +356,23 @@ TEST(ParallelWalk, RootFartherDownThanPathMaxIsEnteredAndWalkedByBothWalks) {
                   "  11  files and folders    Size: " + std::to_string(6 + 5 * status.st_size));
 }
 
+TEST(ParallelWalk, WithNoThreadToBeHadWalksOnTheCallingThread) {
+    const TempTree tree;
+    MakeBushy(tree);
+    const std::string summary = RunInChild([&] {
+        if (std::string failed = DropRootPrivileges(); !failed.empty()) {
+            return failed;
+        }
+        // The user already has this process, so no thread more may be made.
+        const struct rlimit limit { 1, 1 };
+        if (setrlimit(RLIMIT_NPROC, &limit) != 0) {
+            return std::string("setrlimit: ") + std::strerror(errno);
+        }
+        return Compared(tree.Root()).substr(0, 14);
+    });
+    EXPECT_EQ(summary, "same complete ");
+}
+
 TEST(ParallelWalk, BindMountsAreEnteredUnlessTheyLoopBackOntoTheirOwnPath) {
     const TempTree tree;
     tree.Directory("a");
