@@ -373,6 +373,25 @@ TEST(ParallelWalk, WithNoThreadToBeHadWalksOnTheCallingThread) {
     EXPECT_EQ(summary, "same complete ");
 }
 
+TEST(ParallelWalk, DescriptorsInheritedOpenAreLeftOutOfTheWorkersShare) {
+    const TempTree tree;
+    MakeBushy(tree);
+    const std::string summary = RunInChild([&] {
+        constexpr rlim_t kLimit = 1024;
+        if (std::string failed = LimitOpenFiles(kLimit); !failed.empty()) {
+            return failed;
+        }
+        // What a parent that leaks its descriptors leaves a program: all but a few dozen.
+        while (OpenDescriptors() < static_cast<int>(kLimit) - 40) {
+            if (dup(STDIN_FILENO) < 0) {
+                return std::string("dup: ") + std::strerror(errno);
+            }
+        }
+        return Compared(tree.Root()).substr(0, 14);
+    });
+    EXPECT_EQ(summary, "same complete ");
+}
+
 TEST(ParallelWalk, BindMountsAreEnteredUnlessTheyLoopBackOntoTheirOwnPath) {
     const TempTree tree;
     tree.Directory("a");
