@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "directory_ops.h"
 
 namespace korvala {
 
 void ChangeDirectory(const std::string& path) {
-    if (::chdir(path.c_str()) != 0) {
-        throw EInOutError(errno);
+    if (const int result = ChangeDirectoryToPath(SystemDirectoryOps(), path); result < 0) {
+        ThrowInOut(result);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <sys/vfs.h>
 
 #include <cstddef>
+#include <string>
 
 #include "core/errors.h"
 
@@ -42,6 +43,13 @@ public:
 
 // The one instance the programs use.
 DirectoryOps& SystemDirectoryOps();
+
+// OpenAt(AT_FDCWD, path, flags), also for a path of PATH_MAX bytes or more, which the system
+// refuses whole: the directories on the way are then opened a piece of the path at a time.
+int OpenPath(DirectoryOps& ops, const std::string& path, int flags);
+
+// ChangeDirectory(path), also for a path of PATH_MAX bytes or more.
+int ChangeDirectoryToPath(DirectoryOps& ops, const std::string& path);
 
 // Throws the I/O error of a call above that returned -errno.
 [[noreturn]] inline void ThrowInOut(long negativeErrno) {

@@ -36,7 +36,7 @@ LinuxDirectoryTree::LinuxDirectoryTree(DirectoryOps& ops)
     : ops_(ops), descriptorBudget_(DescriptorBudget()) {}
 
 void LinuxDirectoryTree::EnterRoot(const std::string& root) {
-    if (const int result = ops_.ChangeDirectory(root.c_str()); result < 0) {
+    if (const int result = ChangeDirectoryToPath(ops_, root); result < 0) {
         ThrowInOut(result);
     }
 }

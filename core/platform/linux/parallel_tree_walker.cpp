@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <unordered_set>
 #include <utility>
@@ -147,6 +148,16 @@ public:
             }
             wake_.wait(lock);
         }
+    }
+
+    // Takes `count` workers that were never started off the busy ones, so that the walk ends
+    // when those started are idle.
+    void NeverStarted(unsigned count) {
+        {
+            const std::lock_guard lock(mutex_);
+            busy_ -= count;
+        }
+        wake_.notify_all();
     }
 
     // Keeps the first error and stops every worker.
@@ -621,10 +632,10 @@ ParallelTreeWalker::ParallelTreeWalker(std::string root, unsigned workers,
 
 void ParallelTreeWalker::Walk() {
     Job rootJob;
-    int fd = ops_.OpenAt(AT_FDCWD, root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = OpenPath(ops_, root_, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd == -EACCES) {
         rootJob.readable = false;  // a directory that cannot be read counts as empty
-        fd = ops_.OpenAt(AT_FDCWD, root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        fd = OpenPath(ops_, root_, O_PATH | O_DIRECTORY | O_CLOEXEC);
     }
     if (fd < 0) {
         ThrowInOut(fd);
@@ -653,9 +664,20 @@ void ParallelTreeWalker::Walk() {
             workers.push_back(std::make_unique<Worker>(state, ops_, reportProgress));
         }
         for (auto& worker : workers) {
-            threads.emplace_back([&worker] { worker->Run(); });
+            try {
+                threads.emplace_back([&worker] { worker->Run(); });
+            } catch (const std::system_error&) {
+                // No more threads to be had (a limit on processes or tasks): the walk goes on
+                // with those started, or on this thread alone.
+                break;
+            }
         }
-        if (reportProgress) {
+        // With none started, this thread is the one worker.
+        const auto started = std::max<unsigned>(static_cast<unsigned>(threads.size()), 1);
+        state.NeverStarted(plan.workers - started);
+        if (threads.empty()) {
+            workers.front()->Run();
+        } else if (reportProgress) {
             std::int64_t shown = 0;
             while (!state.WaitForEnd(kProgressInterval)) {
                 const std::int64_t items = state.ProgressItems();

@@ -28,7 +28,8 @@ namespace korvala {
 class ParallelTreeWalker {
 public:
     // `workers` is how many threads walk; fewer are started when the open-file limit cannot give
-    // each of them a few descriptors.
+    // each of them a few descriptors, and when the system gives no more threads the walk goes on
+    // with those started, or on the calling thread.
     ParallelTreeWalker(std::string root, unsigned workers, const ProgressSink& progress,
                        const Separators& separators, ScanStatistics& totals, DirectoryOps& ops);
     ParallelTreeWalker(const ParallelTreeWalker&) = delete;

@@ -334,6 +334,64 @@ TEST(ParallelWalk, LevelReopenedThroughDotDotMustBeTheDirectoryLeft) {
     EXPECT_EQ(summary, "moved error=File not found");
 }
 
+TEST(ParallelWalk, RootFartherDownThanPathMaxIsEnteredAndWalkedByBothWalks) {
+    // The system refuses such a path whole; `cd` there and a scan of "." must work all the same.
+    const TempTree tree;
+    const std::string name(200, 'd');
+    tree.Chain("", 30, 1, name);
+    std::string root = tree.Root();
+    for (int i = 0; i < 25; ++i) {
+        root += "/" + name;
+    }
+    ASSERT_GT(root.size(), std::size_t{PATH_MAX});
+    const std::string startedIn = CurrentDirectory();
+    ChangeDirectory(root);
+    EXPECT_EQ(CurrentDirectory(), root);
+    ChangeDirectory(startedIn);
+    struct stat status {};
+    ASSERT_EQ(lstat(tree.Path(name).c_str(), &status), 0);
+    EXPECT_EQ(Compared(root),
+              "same complete items=12 files=6 folders=5 bytes=6 total=" +
+                  std::to_string(6 + 5 * status.st_size) + " last=" + root +
+                  "  11  files and folders    Size: " + std::to_string(6 + 5 * status.st_size));
+}
+
+TEST(ParallelWalk, WithNoThreadToBeHadWalksOnTheCallingThread) {
+    const TempTree tree;
+    MakeBushy(tree);
+    const std::string summary = RunInChild([&] {
+        if (std::string failed = DropRootPrivileges(); !failed.empty()) {
+            return failed;
+        }
+        // The user already has this process, so no thread more may be made.
+        const struct rlimit limit { 1, 1 };
+        if (setrlimit(RLIMIT_NPROC, &limit) != 0) {
+            return std::string("setrlimit: ") + std::strerror(errno);
+        }
+        return Compared(tree.Root()).substr(0, 14);
+    });
+    EXPECT_EQ(summary, "same complete ");
+}
+
+TEST(ParallelWalk, DescriptorsInheritedOpenAreLeftOutOfTheWorkersShare) {
+    const TempTree tree;
+    MakeBushy(tree);
+    const std::string summary = RunInChild([&] {
+        constexpr rlim_t kLimit = 1024;
+        if (std::string failed = LimitOpenFiles(kLimit); !failed.empty()) {
+            return failed;
+        }
+        // What a parent that leaks its descriptors leaves a program: all but a few dozen.
+        while (OpenDescriptors() < static_cast<int>(kLimit) - 40) {
+            if (dup(STDIN_FILENO) < 0) {
+                return std::string("dup: ") + std::strerror(errno);
+            }
+        }
+        return Compared(tree.Root()).substr(0, 14);
+    });
+    EXPECT_EQ(summary, "same complete ");
+}
+
 TEST(ParallelWalk, BindMountsAreEnteredUnlessTheyLoopBackOntoTheirOwnPath) {
     const TempTree tree;
     tree.Directory("a");
