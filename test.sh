@@ -43,7 +43,7 @@ python3 "$top/ui/pictures/draw.py" --check
 
 # The benchmarks are built too, so that the check that the floor counts as the scan does runs.
 cmake -S "$top" -B "$top/build-tests" -DBUILD_TESTING=ON -DKORVALA_WERROR=ON \
-    -DKORVALA_BUILD_BENCHMARKS=ON >/dev/null
+    -DKORVALA_BUILD_BENCHMARKS=ON -DKORVALA_BUILD_GUI=ON >/dev/null
 cmake --build "$top/build-tests" -j "$jobs"
 ctest --test-dir "$top/build-tests" --output-on-failure -j "$jobs"
 "$top/tools/check-package.sh" "$top/build-tests"
@@ -65,7 +65,7 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 # Windows, 64-bit: cross-built and tested under Wine, in a Wine prefix of the build's own.
 windows_build() {  # BUILD_DIRECTORY TOOLCHAIN
     cmake -S "$top" -B "$top/$1" -DBUILD_TESTING=ON -DKORVALA_WERROR=ON \
-        -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchains/$2.cmake" >/dev/null
+        -DKORVALA_BUILD_GUI=ON -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchains/$2.cmake" >/dev/null
     cmake --build "$top/$1" -j "$jobs"
 }
 windows_build build-win64 x86_64-w64-mingw32
@@ -77,7 +77,8 @@ ctest --test-dir "$top/build-win64" --output-on-failure -j "$jobs" -LE wine_desk
 # real window manager, Wine's X driver and the X server with synthetic input, three processes
 # whose timing the program does not own, so a failed run is run once more before it counts.
 [ "$status" -ne 0 ] ||
-    ctest --test-dir "$top/build-win64" --output-on-failure -L wine_desktop --repeat until-pass:2 ||
+    ctest --test-dir "$top/build-win64" --output-on-failure -L wine_desktop --repeat until-pass:2 \
+        --no-tests=error ||
     status=$?
 [ "$status" -eq 0 ] || exit "$status"
 # The ZIP as a user meets it: stripped programs that run.
