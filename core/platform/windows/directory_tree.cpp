@@ -47,6 +47,16 @@ bool FitsAsCurrentDirectory(const std::wstring& path) {
     return path.size() + 1 < MAX_PATH;
 }
 
+// Whether `name`, taken relative to the current directory, names the directory of full path
+// `path`. Outside its "\\?\" form a path loses the dots and blanks at the end of a name, and a
+// device's name (CON, NUL, COM1, and on some systems AUX.TXT) stands for the device: a directory
+// so named is reached by its "\\?\" form only, lest the walk enter its namesake or fail.
+bool NamesItself(const wchar_t* name, const std::wstring& path) {
+    wchar_t full[MAX_PATH];
+    const DWORD length = GetFullPathNameW(name, MAX_PATH, full, nullptr);
+    return length == path.size() && path.compare(0, path.size(), full, length) == 0;
+}
+
 }  // namespace
 
 std::unique_ptr<DirectoryTree> SystemDirectoryTree() {
@@ -147,7 +157,7 @@ bool WindowsDirectoryTree::Enter(const DirectoryEntry& entry) {
         path_ += L'\\';  // a drive's root ends in one already
     }
     path_ += name;
-    if (parent.isCurrent && FitsAsCurrentDirectory(path_)) {
+    if (parent.isCurrent && FitsAsCurrentDirectory(path_) && NamesItself(name, path_)) {
         if (!SetCurrentDirectoryW(name)) {
             path_.resize(parentPathLength);
             ThrowLastError();

@@ -19,7 +19,9 @@ namespace korvala {
 // whose full path would not fit is entered in name only: it is opened to check that it may be
 // entered, listed by its "\\?\" form, and the current directory stays at the deepest directory
 // above it that fits. Going back up from it changes nothing, so after a complete walk the current
-// directory is the root again all the same.
+// directory is the root again all the same. A directory whose name a path outside the "\\?\"
+// form would not keep (a trailing dot or blank, a device's name such as CON) is entered the same
+// way.
 class WindowsDirectoryTree final : public DirectoryTree {
 public:
     WindowsDirectoryTree() = default;

@@ -82,6 +82,27 @@ TEST_F(ScanTest, TreeFarDeeperThanMaxPathIsWalkedToExactFigures) {
     EXPECT_EQ(CurrentDirectory(), tree_.Root());
 }
 
+TEST_F(ScanTest, NamesThatAPathWouldAlterAreEnteredAsThemselves) {
+    // Outside the "\\?\" form "b." and "b " are taken for "b", and a device's name for the
+    // device. Each holds a file of its own size, so entering a namesake changes the bytes.
+    tree_.Directory("b");
+    tree_.File("b/f", 1);
+    const char* const names[] = {"b.", "b ", "b..", "CON", "nul", "aux.txt", "COM1", "LPT1.d"};
+    std::int64_t bytes = 1;
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        const std::string name = names[i];
+        const std::int64_t size = 2 << i;
+        tree_.Directory(name);
+        tree_.Directory(name + "/inside");
+        tree_.File(name + "/inside/f", size);
+        bytes += size;
+    }
+    const Outcome outcome = Scan(tree_.Root());
+    EXPECT_EQ(outcome.Summary(),
+              "complete items=27 files=9 folders=17 bytes=" + std::to_string(bytes) + " lines=26");
+    EXPECT_EQ(CurrentDirectory(), tree_.Root());
+}
+
 TEST_F(ScanTest, NamesOutsideTheAnsiCodePageAreEnteredAndWrittenInUtf8) {
     // Greek, Cyrillic, Japanese and a snowman: no single ANSI code page holds them all.
     const std::string folder =
