@@ -73,6 +73,19 @@ TEST_F(DirectoryList, ShowsThePathDownToItsDirectoryThenItsSubdirectories) {
     EXPECT_EQ(list_->PathOf(list_->currentRow()), tree_.Root());
 }
 
+// Qt looks a line that changes up among all the lines of the list, and a line made with the list
+// as its parent changes as it is made, before it is in the list: a directory of 100,000
+// subdirectories took seconds to open that way. Each line is whole before it joins the list.
+TEST_F(DirectoryList, EachLineIsWholeBeforeItJoinsTheList) {
+    int changes = 0;
+    QObject::connect(list_->model(), &QAbstractItemModel::dataChanged, [&changes] { ++changes; });
+
+    list_->SetDirectory(tree_.Root());
+
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(list_->PathOf(list_->currentRow()), tree_.Root());
+}
+
 TEST_F(DirectoryList, SelectingALineChangesNothing) {
     const int row = RowOf(*list_, tree_.Path("beta"));
     ASSERT_GE(row, 0);

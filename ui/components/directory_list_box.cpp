@@ -96,11 +96,14 @@ void TDirectoryListBox::Fill() {
     // Each with its drawing at twice the size, for screens of two device pixels to the pixel.
     static const QIcon openFolder(QStringLiteral(":/components/pictures/folder_open.xpm"));
     static const QIcon closedFolder(QStringLiteral(":/components/pictures/folder_closed.xpm"));
+    // Made whole before it is added: Qt looks a line that changes in the list up among all the
+    // lines, which made filling the list take time by the square of its length.
     const auto addLine = [this](const std::string& path, const QString& text, int level,
                                 const QIcon& icon) {
-        auto* line = new QListWidgetItem(icon, text, this);
+        auto* line = new QListWidgetItem(icon, text);
         line->setData(PathRole, Bytes(path));
         line->setData(LevelRole, level);
+        addItem(line);
     };
 
     clear();
