@@ -3,18 +3,21 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/counted_names.h"
 #include "core/platform/volumes.h"
+#include "directory_ops.h"
 
 namespace korvala {
 
 namespace {
 
-// An open listing, closed on every way out.
+// An open listing, closed on every way out. A path of PATH_MAX bytes or more is opened a piece at
+// a time, as the walks enter it.
 class DirectoryStream {
 public:
-    explicit DirectoryStream(const std::string& path) : stream_(::opendir(path.c_str())) {}
+    explicit DirectoryStream(const std::string& path) : stream_(Open(path)) {}
     ~DirectoryStream() {
         if (stream_ != nullptr) {
             ::closedir(stream_);
@@ -26,6 +29,18 @@ public:
     DIR* Get() const { return stream_; }
 
 private:
+    static DIR* Open(const std::string& path) {
+        const int fd = OpenPath(SystemDirectoryOps(), path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            return nullptr;
+        }
+        DIR* stream = ::fdopendir(fd);
+        if (stream == nullptr) {
+            ::close(fd);
+        }
+        return stream;
+    }
+
     DIR* stream_;
 };
 

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "core/current_directory.h"
 #include "core/errors.h"
 #include "core/platform/linux/directory_tree.h"
+#include "core/platform/volumes.h"
 #include "core/scan.h"
 #include "core/scan_totals.h"
 #include "tests/core/linux/fault_injecting_ops.h"
@@ -334,8 +336,9 @@ TEST(ParallelWalk, LevelReopenedThroughDotDotMustBeTheDirectoryLeft) {
     EXPECT_EQ(summary, "moved error=File not found");
 }
 
-TEST(ParallelWalk, RootFartherDownThanPathMaxIsEnteredAndWalkedByBothWalks) {
-    // The system refuses such a path whole; `cd` there and a scan of "." must work all the same.
+TEST(ParallelWalk, RootFartherDownThanPathMaxIsEnteredListedAndWalkedByBothWalks) {
+    // The system refuses such a path whole; `cd` there, the directory list there and a scan of
+    // "." must work all the same.
     const TempTree tree;
     const std::string name(200, 'd');
     tree.Chain("", 30, 1, name);
@@ -348,6 +351,7 @@ TEST(ParallelWalk, RootFartherDownThanPathMaxIsEnteredAndWalkedByBothWalks) {
     ChangeDirectory(root);
     EXPECT_EQ(CurrentDirectory(), root);
     ChangeDirectory(startedIn);
+    EXPECT_EQ(SubdirectoryNames(root), std::vector<std::string>{name});
     struct stat status {};
     ASSERT_EQ(lstat(tree.Path(name).c_str(), &status), 0);
     EXPECT_EQ(Compared(root),
