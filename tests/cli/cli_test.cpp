@@ -164,8 +164,11 @@ TEST_F(KorvalaScanTest, JobsGiveTheSameLinesAndLastProgressLine) {
         // One thread walks on Windows whatever the jobs, with a line for every entry.
         EXPECT_EQ(progress.standardError, oneThread.standardError) << jobs[0];
 #else
-        // Lines come at most every 50 ms, so a scan this short shows only the last, whole.
-        EXPECT_EQ(progress.standardError, last) << jobs[0];
+        // Lines come at most every 50 ms: a scan this short shows the last alone, or on a busy
+        // machine some before it; the last comes once, at the end.
+        EXPECT_EQ(progress.standardError.find(last), progress.standardError.size() - last.size())
+            << jobs[0] << ":\n"
+            << progress.standardError;
 #endif
     }
     // One job is the one-thread walk, with a line for every entry.

@@ -659,6 +659,7 @@ void ParallelTreeWalker::Walk() {
         const std::int64_t ordinal = std::min<std::int64_t>(items, INT32_MAX);
         return progressLine.Build(static_cast<std::int32_t>(ordinal), size);
     };
+    std::string shownLine;  // the newest line the periodic progress gave
     try {
         for (unsigned i = 0; i < plan.workers; ++i) {
             workers.push_back(std::make_unique<Worker>(state, ops_, reportProgress));
@@ -683,7 +684,8 @@ void ParallelTreeWalker::Walk() {
                 const std::int64_t items = state.ProgressItems();
                 if (items != shown && items > 0) {
                     shown = items;
-                    progress_(lineFor(items, state.ProgressSize()));
+                    shownLine = lineFor(items, state.ProgressSize());
+                    progress_(shownLine);
                 }
             }
         }
@@ -706,8 +708,13 @@ void ParallelTreeWalker::Walk() {
     for (const auto& worker : workers) {
         AddCounts(totals_, worker->Counted());
     }
+    // The last entry's line, unless the periodic progress caught the walk already done.
     if (progress_ && totals_.ItemCount > 1) {
-        progress_(progressLine.Build(totals_.ItemCount - 1, totals_.TotalSize));
+        if (const std::string_view last =
+                progressLine.Build(totals_.ItemCount - 1, totals_.TotalSize);
+            last != shownLine) {
+            progress_(last);
+        }
     }
 }
 

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/current_directory.h"
@@ -358,6 +359,55 @@ TEST(ParallelWalk, RootFartherDownThanPathMaxIsEnteredListedAndWalkedByBothWalks
               "same complete items=12 files=6 folders=5 bytes=6 total=" +
                   std::to_string(6 + 5 * status.st_size) + " last=" + root +
                   "  11  files and folders    Size: " + std::to_string(6 + 5 * status.st_size));
+}
+
+// The real system calls, but the end of every listing comes late, as on a slow disk: the
+// periodic progress then sees each directory's figures before the walk goes on, the last
+// directory's included.
+class LateEndOfListingOps final : public DirectoryOps {
+public:
+    int OpenAt(int dirFd, const char* name, int flags) override {
+        return real_.OpenAt(dirFd, name, flags);
+    }
+    long ReadEntries(int fd, char* buffer, std::size_t size) override {
+        const long read = real_.ReadEntries(fd, buffer, size);
+        if (read == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        }
+        return read;
+    }
+    int StatAt(int dirFd, const char* name, struct stat* status) override {
+        return real_.StatAt(dirFd, name, status);
+    }
+    int Stat(int fd, struct stat* status) override { return real_.Stat(fd, status); }
+    int StatFileSystem(int fd, struct statfs* status) override {
+        return real_.StatFileSystem(fd, status);
+    }
+    int ChangeDirectory(int fd) override { return real_.ChangeDirectory(fd); }
+    int ChangeDirectory(const char* path) override { return real_.ChangeDirectory(path); }
+
+private:
+    PosixDirectoryOps real_;
+};
+
+TEST(ParallelWalk, ProgressEndsWithTheLastEntrysLineOnceEvenWhenItWasSeenBeforeTheEnd) {
+    const TempTree tree;
+    tree.Directory("a");
+    tree.File("a/one", 1);
+    tree.File("a/two", 2);
+    tree.File("three", 3);
+    LateEndOfListingOps ops;
+    std::vector<std::string> lines;
+    RunParallelScan(
+        tree.Root(), 2, [&](std::string_view line) { lines.emplace_back(line); }, kSeparators, ops);
+    ASSERT_FALSE(lines.empty());
+    struct stat folder {};
+    ASSERT_EQ(lstat(tree.Path("a").c_str(), &folder), 0);
+    EXPECT_EQ(lines.back(), tree.Root() + "  4  files and folders    Size: " +
+                                std::to_string(6 + folder.st_size));
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        EXPECT_NE(lines[i], lines[i - 1]) << "line " << i << " again";
+    }
 }
 
 TEST(ParallelWalk, WithNoThreadToBeHadWalksOnTheCallingThread) {
