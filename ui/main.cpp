@@ -2,7 +2,9 @@
 
 #include <QIcon>
 #include <QtGlobal>
+#include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "components/application.h"
 #include "unit1.h"
@@ -39,9 +41,37 @@ void PreferX11WhereThereIsAChoice() {
     }
 }
 
+// Without a display Qt aborts, dumping core, with a message that suggests reinstalling. Unless
+// the user chose a platform or a display for Qt (its -platform and -display options, either with
+// one dash or two), say what is missing and end plainly instead.
+bool HasSomewhereToShowWindows(int argc, char** argv) {
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") ||
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+        !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        return true;
+    }
+    for (int i = 1; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        if (argument.starts_with("--")) {
+            argument.remove_prefix(1);
+        }
+        if (argument == "-platform" || argument == "-display") {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!HasSomewhereToShowWindows(argc, argv)) {
+        std::fputs(
+            "korvala: no display to show its window on (neither DISPLAY nor WAYLAND_DISPLAY is "
+            "set); korvala-scan scans without one\n",
+            stderr);
+        return 1;
+    }
     EnsureNamedWorkingDirectory();
     PreferX11WhereThereIsAChoice();
     // Reads the locale's number separators on the way.

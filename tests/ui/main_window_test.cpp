@@ -7,6 +7,7 @@
 #include "components/application.h"
 #include "core/current_directory.h"
 #include "design/resize_rule.h"
+#include "tests/support/run_program.h"
 #include "tests/support/temp_tree.h"
 #include "ui_test_environment.h"
 
@@ -31,6 +32,16 @@ TEST(StartUp, NamesTheProgramAndShowsTheDesignCaptions) {
     EXPECT_TRUE(Form1->isVisible());
     EXPECT_FALSE(Form2->isVisible());
     EXPECT_EQ(Form1->DirectoryListBox1->Directory(), tree.Root());
+}
+
+TEST(StartUp, WithNoDisplaySaysSoAndEndsPlainly) {
+    testing::ProgramOptions noDisplay;
+    noDisplay.environment = {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="};
+    const testing::ProgramRun run = testing::RunProgram(KORVALA_PROGRAM, {}, noDisplay);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.standardError,
+              "korvala: no display to show its window on (neither DISPLAY nor WAYLAND_DISPLAY is "
+              "set); korvala-scan scans without one\n");
 }
 
 // At the 96 pixels per inch of the test screen, every design figure is scaled by 96/120, edges
