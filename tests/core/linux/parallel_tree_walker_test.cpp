@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,6 +115,10 @@ struct Fixture {
     std::function<void(const TempTree&)> make;
 };
 
+void PrintTo(const Fixture& fixture, std::ostream* out) {
+    *out << fixture.name;
+}
+
 void MakeMixed(const TempTree& tree) {
     tree.Directory("a");
     tree.File("a/x", 3);
@@ -194,6 +199,10 @@ struct Shape {
     const char* figures;
     rlim_t descriptorLimit;  // 0: the limit the test runs with
 };
+
+void PrintTo(const Shape& shape, std::ostream* out) {
+    *out << shape.name;
+}
 
 void MakeWide(const TempTree& tree, int count) {
     for (int i = 0; i < count; ++i) {
@@ -500,6 +509,10 @@ struct Permissions {
     mode_t rootMode;     // of the root
     const char* result;  // how both walks end: "complete" or the error
 };
+
+void PrintTo(const Permissions& permissions, std::ostream* out) {
+    *out << permissions.name;
+}
 
 class ParallelPermissionTest : public ::testing::TestWithParam<Permissions> {};
 

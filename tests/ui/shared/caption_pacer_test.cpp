@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -127,6 +128,10 @@ struct Walk {
     std::chrono::nanoseconds betweenEntries;
     int entries;
 };
+
+void PrintTo(const Walk& walk, std::ostream* out) {
+    *out << walk.name;
+}
 
 class CaptionPacerRate : public ::testing::TestWithParam<Walk> {};
 
