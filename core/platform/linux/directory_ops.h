@@ -29,8 +29,8 @@ public:
     virtual int ChangeDirectory(const char* path) = 0;
 };
 
-// The real system calls.
-class PosixDirectoryOps final : public DirectoryOps {
+// The real system calls; a test derives from them to change only the calls it is about.
+class PosixDirectoryOps : public DirectoryOps {
 public:
     int OpenAt(int dirFd, const char* name, int flags) override;
     long ReadEntries(int fd, char* buffer, std::size_t size) override;

@@ -8,7 +8,7 @@ namespace korvala::testing {
 
 // The real system calls, except that chosen calls of one operation fail with a chosen errno:
 // the failures a real tree cannot be made to produce on demand. Safe to share between threads.
-class FaultInjectingOps final : public DirectoryOps {
+class FaultInjectingOps final : public PosixDirectoryOps {
 public:
     enum class Operation { OpenAt, ReadEntries, StatAt, ChangeDirectory };
 
@@ -17,22 +17,19 @@ public:
         : operation_(operation), first_(first), error_(error) {}
 
     int OpenAt(int dirFd, const char* name, int flags) override {
-        return Fails(Operation::OpenAt) ? -error_ : real_.OpenAt(dirFd, name, flags);
+        return Fails(Operation::OpenAt) ? -error_ : PosixDirectoryOps::OpenAt(dirFd, name, flags);
     }
     long ReadEntries(int fd, char* buffer, std::size_t size) override {
-        return Fails(Operation::ReadEntries) ? -error_ : real_.ReadEntries(fd, buffer, size);
+        return Fails(Operation::ReadEntries) ? -error_
+                                             : PosixDirectoryOps::ReadEntries(fd, buffer, size);
     }
     int StatAt(int dirFd, const char* name, struct stat* status) override {
-        return Fails(Operation::StatAt) ? -error_ : real_.StatAt(dirFd, name, status);
+        return Fails(Operation::StatAt) ? -error_ : PosixDirectoryOps::StatAt(dirFd, name, status);
     }
-    int Stat(int fd, struct stat* status) override { return real_.Stat(fd, status); }
-    int StatFileSystem(int fd, struct statfs* status) override {
-        return real_.StatFileSystem(fd, status);
-    }
+    using PosixDirectoryOps::ChangeDirectory;  // the one by path fails never
     int ChangeDirectory(int fd) override {
-        return Fails(Operation::ChangeDirectory) ? -error_ : real_.ChangeDirectory(fd);
+        return Fails(Operation::ChangeDirectory) ? -error_ : PosixDirectoryOps::ChangeDirectory(fd);
     }
-    int ChangeDirectory(const char* path) override { return real_.ChangeDirectory(path); }
 
 private:
     bool Fails(Operation operation) {
@@ -40,7 +37,6 @@ private:
                calls_.fetch_add(1, std::memory_order_relaxed) + 1 >= first_;
     }
 
-    PosixDirectoryOps real_;
     Operation operation_;
     int first_;
     int error_;

@@ -276,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
 // several joined by "/") the directory it starts from is moved to as many levels below `outside`,
 // less one, so that the climb ends there instead of at the directory it is after; and it notes
 // any status call of a name "bait", which only `outside` holds.
-class MovingOnClimbOps final : public DirectoryOps {
+class MovingOnClimbOps final : public PosixDirectoryOps {
 public:
     explicit MovingOnClimbOps(const TempTree& outside) : outside_(outside) {}
 
@@ -295,30 +295,20 @@ public:
                 renamed_ = rename(from, (to + "/moved").c_str()) == 0;
             }
         }
-        return real_.OpenAt(dirFd, name, flags);
-    }
-    long ReadEntries(int fd, char* buffer, std::size_t size) override {
-        return real_.ReadEntries(fd, buffer, size);
+        return PosixDirectoryOps::OpenAt(dirFd, name, flags);
     }
     int StatAt(int dirFd, const char* name, struct stat* status) override {
         if (std::strcmp(name, "bait") == 0) {
             escaped_ = true;
         }
-        return real_.StatAt(dirFd, name, status);
+        return PosixDirectoryOps::StatAt(dirFd, name, status);
     }
-    int Stat(int fd, struct stat* status) override { return real_.Stat(fd, status); }
-    int StatFileSystem(int fd, struct statfs* status) override {
-        return real_.StatFileSystem(fd, status);
-    }
-    int ChangeDirectory(int fd) override { return real_.ChangeDirectory(fd); }
-    int ChangeDirectory(const char* path) override { return real_.ChangeDirectory(path); }
 
     bool Renamed() const { return renamed_; }
     bool Escaped() const { return escaped_; }
 
 private:
     const TempTree& outside_;
-    PosixDirectoryOps real_;
     std::atomic<bool> moved_{false};
     std::atomic<bool> renamed_{false};
     std::atomic<bool> escaped_{false};
@@ -373,30 +363,15 @@ TEST(ParallelWalk, RootFartherDownThanPathMaxIsEnteredListedAndWalkedByBothWalks
 // The real system calls, but the end of every listing comes late, as on a slow disk: the
 // periodic progress then sees each directory's figures before the walk goes on, the last
 // directory's included.
-class LateEndOfListingOps final : public DirectoryOps {
+class LateEndOfListingOps final : public PosixDirectoryOps {
 public:
-    int OpenAt(int dirFd, const char* name, int flags) override {
-        return real_.OpenAt(dirFd, name, flags);
-    }
     long ReadEntries(int fd, char* buffer, std::size_t size) override {
-        const long read = real_.ReadEntries(fd, buffer, size);
+        const long read = PosixDirectoryOps::ReadEntries(fd, buffer, size);
         if (read == 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(120));
         }
         return read;
     }
-    int StatAt(int dirFd, const char* name, struct stat* status) override {
-        return real_.StatAt(dirFd, name, status);
-    }
-    int Stat(int fd, struct stat* status) override { return real_.Stat(fd, status); }
-    int StatFileSystem(int fd, struct statfs* status) override {
-        return real_.StatFileSystem(fd, status);
-    }
-    int ChangeDirectory(int fd) override { return real_.ChangeDirectory(fd); }
-    int ChangeDirectory(const char* path) override { return real_.ChangeDirectory(path); }
-
-private:
-    PosixDirectoryOps real_;
 };
 
 TEST(ParallelWalk, ProgressEndsWithTheLastEntrysLineOnceEvenWhenItWasSeenBeforeTheEnd) {

@@ -61,7 +61,7 @@ bool IsOnTmpfs(const char* path) {
 
 // The system's calls, with `action` run once just before the first open of `name`: after the
 // listing that named it, before the walk looks at it.
-class BeforeOpening final : public DirectoryOps {
+class BeforeOpening final : public PosixDirectoryOps {
 public:
     BeforeOpening(const char* name, std::function<void()> action)
         : name_(name), action_(std::move(action)) {}
@@ -70,25 +70,12 @@ public:
         if (action_ && name_ == name) {
             std::exchange(action_, nullptr)();
         }
-        return real_.OpenAt(dirFd, name, flags);
+        return PosixDirectoryOps::OpenAt(dirFd, name, flags);
     }
-    long ReadEntries(int fd, char* buffer, std::size_t size) override {
-        return real_.ReadEntries(fd, buffer, size);
-    }
-    int StatAt(int dirFd, const char* name, struct stat* status) override {
-        return real_.StatAt(dirFd, name, status);
-    }
-    int Stat(int fd, struct stat* status) override { return real_.Stat(fd, status); }
-    int StatFileSystem(int fd, struct statfs* status) override {
-        return real_.StatFileSystem(fd, status);
-    }
-    int ChangeDirectory(int fd) override { return real_.ChangeDirectory(fd); }
-    int ChangeDirectory(const char* path) override { return real_.ChangeDirectory(path); }
 
 private:
     std::string name_;
     std::function<void()> action_;
-    PosixDirectoryOps real_;
 };
 
 // Scans on the Linux tree over `ops`, the system's calls unless a test injects failures.
