@@ -11,7 +11,6 @@
 #include "cli/progress_printer.h"
 #include "core/current_directory.h"
 #include "core/errors.h"
-#include "core/parallel_scan.h"
 #include "core/scan.h"
 #include "core/scan_texts.h"
 #include "core/scan_totals.h"
@@ -49,7 +48,7 @@ void Scan(const korvala::cli::CommandLine& commandLine, const korvala::Separator
         printer.emplace(errors);
         progress = [&printer](std::string_view line) { printer->Show(line); };
     }
-    korvala::RunParallelScan(root, progress, separators, commandLine.jobs);
+    korvala::RunScan(root, progress, separators, korvala::ScanOptions{.jobs = commandLine.jobs});
     if (printer) {
         printer->Finish();
     }

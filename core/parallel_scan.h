@@ -1,17 +1,22 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "scan.h"
 
 namespace korvala {
 
-// RunScan with the walk spread over `jobs` threads; 0 means one per online processor. With one
-// job it is RunScan itself. With more, the walk runs on the system's own parallel walk where there
-// is one, giving the same figures and the same last progress line as RunScan, with progress lines
-// at intervals rather than one per entry, and the current directory left as it was; elsewhere
-// (Windows) it is RunScan on one thread.
+// RunScan with the walk spread over `workers` threads (at least 2), on the system's own parallel
+// walk: resets ScanTotals and gives the same figures, and the same last progress line, as the
+// one-thread walk, with a line of the running figures at most every `progressInterval` in
+// between, always on the calling thread. Leaves the current directory as it was. Each system
+// has its own; RunScan with ScanOptions is the entry that chooses it.
 void RunParallelScan(const std::string& root, const ProgressSink& progress,
-                     const Separators& separators, unsigned jobs);
+                     const Separators& separators, unsigned workers,
+                     std::chrono::milliseconds progressInterval);
+
+// The number of online processors, for a job count of 0; at least 1.
+unsigned OnlineProcessors();
 
 }  // namespace korvala

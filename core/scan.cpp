@@ -1,5 +1,8 @@
 #include "scan.h"
 
+#include <exception>
+
+#include "parallel_scan.h"
 #include "platform/directory_tree.h"
 #include "scan_totals.h"
 #include "tree_walker.h"
@@ -21,6 +24,23 @@ void MakeTree(std::string_view root, const ProgressSink& progress, const Separat
 
 void RunScan(const std::string& root, const ProgressSink& progress, const Separators& separators) {
     RunScan(root, progress, separators, *SystemDirectoryTree());
+}
+
+void RunScan(const std::string& root, const ProgressSink& progress, const Separators& separators,
+             const ScanOptions& options) {
+    const unsigned workers = options.jobs == 0 ? OnlineProcessors() : options.jobs;
+    if (workers <= 1) {
+        RunScan(root, progress, separators);
+        return;
+    }
+    try {
+        RunParallelScan(root, progress, separators, workers, options.progressInterval);
+    } catch (const std::exception&) {
+        // Which of two bad directories a worker meets first is chance, and a parallel walk may
+        // also run short of what one thread needs less of (descriptors, memory). The one-thread
+        // walk names the error a user sees with one job; the cache is warm by now.
+        RunScan(root, progress, separators);
+    }
 }
 
 void MakeTree(std::string_view root, const ProgressSink& progress, const Separators& separators) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,17 @@ using ProgressSink = std::function<void(std::string_view line)>;
 
 class DirectoryTree;
 
+// How a scan is to run. The figures, the errors and the last progress line are the same for every
+// job count; only the progress lines in between differ.
+struct ScanOptions {
+    // Threads that walk: 1 is the one-thread walk, with a progress line for every entry; 0 means
+    // one per online processor.
+    unsigned jobs = 1;
+    // How often a walk on several threads offers its running count and size, on the calling
+    // thread: at least once a display frame for a window, less often for a terminal or a log.
+    std::chrono::milliseconds progressInterval{50};
+};
+
 // Scans the tree below `root`, a full path as the system reports it (CurrentDirectory() after
 // entering it). Resets ScanTotals, changes the current directory to root and walks it with
 // MakeTree. Returns normally when the whole tree has been walked, and leaves the current directory
@@ -25,6 +37,14 @@ class DirectoryTree;
 //   RunScan("/data", [](std::string_view line) { SetCaption(line); }, separators);
 //   // ScanTotals.FolderCount, .FileCount, .FileBytes now describe /data.
 void RunScan(const std::string& root, const ProgressSink& progress, const Separators& separators);
+
+// The scan every front end runs: RunScan above on one thread, or on `options.jobs` threads. A walk
+// on several threads leaves the current directory as it was. Workers meet errors in no fixed
+// order, so when one fails the tree is walked again on one thread from the start, and what that
+// walk gives (its error and its progress lines, or its figures when the tree has changed since)
+// is the scan's.
+void RunScan(const std::string& root, const ProgressSink& progress, const Separators& separators,
+             const ScanOptions& options);
 
 // Walks the current directory and everything below it, adding to ScanTotals without resetting
 // them. `root` is used for the progress lines only. Leaves the current directory where it began

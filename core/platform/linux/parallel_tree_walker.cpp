@@ -43,7 +43,6 @@ constexpr int kEnterFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr std::size_t kListingBufferSize = std::size_t{32} << 10;
 // A directory this deep is walked by the worker that found it: handing it over copies its path.
 constexpr std::size_t kDeepestHandedOver = 1024;
-constexpr auto kProgressInterval = std::chrono::milliseconds(50);
 
 using Identity = DirectoryIdentity;
 using IdentityHash = DirectoryIdentityHash;
@@ -622,9 +621,11 @@ void AddCounts(ScanStatistics& totals, const Counts& counts) {
 
 ParallelTreeWalker::ParallelTreeWalker(std::string root, unsigned workers,
                                        const ProgressSink& progress, const Separators& separators,
-                                       ScanStatistics& totals, DirectoryOps& ops)
+                                       ScanStatistics& totals, DirectoryOps& ops,
+                                       std::chrono::milliseconds progressInterval)
     : root_(std::move(root)),
       workers_(workers),
+      progressInterval_(progressInterval),
       progress_(progress),
       separators_(separators),
       totals_(totals),
@@ -680,7 +681,7 @@ void ParallelTreeWalker::Walk() {
             workers.front()->Run();
         } else if (reportProgress) {
             std::int64_t shown = 0;
-            while (!state.WaitForEnd(kProgressInterval)) {
+            while (!state.WaitForEnd(progressInterval_)) {
                 const std::int64_t items = state.ProgressItems();
                 if (items != shown && items > 0) {
                     shown = items;
@@ -724,22 +725,20 @@ unsigned OnlineProcessors() {
 }
 
 void RunParallelScan(const std::string& root, unsigned workers, const ProgressSink& progress,
-                     const Separators& separators, DirectoryOps& ops) {
+                     const Separators& separators, DirectoryOps& ops,
+                     std::chrono::milliseconds progressInterval) {
     ScanTotals = ScanStatistics{};
     ScanTotals.ItemCount = 1;
-    ParallelTreeWalker(root, workers, progress, separators, ScanTotals, ops).Walk();
+    ParallelTreeWalker(root, workers, progress, separators, ScanTotals, ops, progressInterval)
+        .Walk();
 }
 
 void RunParallelScan(const std::string& root, const ProgressSink& progress,
-                     const Separators& separators, unsigned jobs) {
-    const unsigned workers = jobs == 0 ? OnlineProcessors() : jobs;
-    if (workers <= 1) {
-        RunScan(root, progress, separators);
-        return;
-    }
+                     const Separators& separators, unsigned workers,
+                     std::chrono::milliseconds progressInterval) {
     // The workers keep a descriptor for every level they can, as the one-thread walk does.
     RaiseOpenFileLimit();
-    RunParallelScan(root, workers, progress, separators, SystemDirectoryOps());
+    RunParallelScan(root, workers, progress, separators, SystemDirectoryOps(), progressInterval);
 }
 
 }  // namespace korvala

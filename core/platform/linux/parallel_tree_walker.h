@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -22,16 +23,19 @@ namespace korvala {
 //
 // Entries are counted in no fixed order, so there is no progress line per entry: while the walk
 // runs, `progress` receives a line with the number of entries counted so far and their total size
-// at most every 50 ms, always on the calling thread, and the line of the last entry when the walk
-// is complete (the same line as TreeWalker's last). The first error any worker meets stops every
-// worker; Walk then throws it, with `totals` holding what the workers had counted.
+// at most every `progressInterval`, always on the calling thread, and the line of the last entry
+// when the walk is complete (the same line as TreeWalker's last). The first error any worker meets
+// stops every worker; Walk then throws it, with `totals` holding what the workers had counted.
 class ParallelTreeWalker {
 public:
+    static constexpr std::chrono::milliseconds kDefaultProgressInterval{50};
+
     // `workers` is how many threads walk; fewer are started when the open-file limit cannot give
     // each of them a few descriptors, and when the system gives no more threads the walk goes on
     // with those started, or on the calling thread.
     ParallelTreeWalker(std::string root, unsigned workers, const ProgressSink& progress,
-                       const Separators& separators, ScanStatistics& totals, DirectoryOps& ops);
+                       const Separators& separators, ScanStatistics& totals, DirectoryOps& ops,
+                       std::chrono::milliseconds progressInterval = kDefaultProgressInterval);
     ParallelTreeWalker(const ParallelTreeWalker&) = delete;
     ParallelTreeWalker& operator=(const ParallelTreeWalker&) = delete;
 
@@ -43,19 +47,19 @@ public:
 private:
     std::string root_;
     unsigned workers_;
+    std::chrono::milliseconds progressInterval_;
     const ProgressSink& progress_;
     const Separators& separators_;
     ScanStatistics& totals_;
     DirectoryOps& ops_;
 };
 
-// The number of online processors, for `--jobs 0`; at least 1.
-unsigned OnlineProcessors();
-
 // RunScan with the walk spread over `workers` threads (at least 2) on `ops`: resets ScanTotals and
 // walks `root` with ParallelTreeWalker. The current directory is left as it was. The portable
 // RunParallelScan of core/parallel_scan.h comes here with the system's own operations.
-void RunParallelScan(const std::string& root, unsigned workers, const ProgressSink& progress,
-                     const Separators& separators, DirectoryOps& ops);
+void RunParallelScan(
+    const std::string& root, unsigned workers, const ProgressSink& progress,
+    const Separators& separators, DirectoryOps& ops,
+    std::chrono::milliseconds progressInterval = ParallelTreeWalker::kDefaultProgressInterval);
 
 }  // namespace korvala
