@@ -39,7 +39,8 @@ private:
 };
 
 // `line` cut to fit `columns` terminal columns, keeping its end (where the figures are) behind an
-// ellipsis. Counts UTF-8 characters, not bytes, and never cuts one in half.
+// ellipsis. Counts the columns the UTF-8 text takes on a terminal (DisplayColumns), not its bytes
+// or characters, and never cuts a character in half.
 std::string FitToWidth(std::string_view line, std::size_t columns);
 
 }  // namespace korvala::cli

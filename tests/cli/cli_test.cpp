@@ -10,10 +10,12 @@
 #include <csignal>
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "cli/display_columns.h"
 #include "cli/progress_printer.h"
 #include "core/scan_texts.h"
 #include "core/separators.h"
@@ -335,7 +337,7 @@ TEST_F(KorvalaScanTest, KilobytesFollowTheSeparatorsOfTheRegionalSettings) {
 
 #endif
 
-TEST(FitToWidth, KeepsTheEndOfALineThatIsTooWide) {
+TEST(FitToWidth, KeepsTheEndOfALineThatIsTooWideInTheColumnsItTakes) {
     const struct {
         const char* line;
         std::size_t columns;
@@ -346,9 +348,48 @@ TEST(FitToWidth, KeepsTheEndOfALineThatIsTooWide) {
         {"/data  7  files", 10, "\u2026 7  files"},
         {"/\u00e4\u00f6\u00fc  1", 5, "\u2026\u00fc  1"},  // characters, not bytes
         {"abc", 1, "abc"},                                 // too narrow to fit anything sensibly
+        // Columns, not characters: each of these takes two.
+        {"/\u65e5\u672c  1", 8, "/\u65e5\u672c  1"},
+        {"/\u65e5\u672c\u8a9e  1", 8, "\u2026\u672c\u8a9e  1"},
+        {"/\u65e5\u672c\u8a9e  1", 7, "\u2026\u8a9e  1"},  // a column short, not half a character
+        {"/\U0001f600\U0001f600  1", 6, "\u2026\U0001f600  1"},
+#ifndef _WIN32
+        // A combining mark takes no column of its own, and never begins what is kept.
+        {"/xe\u0301  1", 5, "\u2026e\u0301  1"},
+        {"/\u65e5\u0301  1", 5, "\u2026  1"},
+#endif
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FitToWidth(c.line, c.columns), c.fitted) << c.line << " in " << c.columns;
+        EXPECT_LE(DisplayColumns(FitToWidth(c.line, c.columns)),
+                  std::max<std::size_t>(c.columns, 3))
+            << c.line << " in " << c.columns;
+    }
+}
+
+TEST(DisplayColumns, CountsTheColumnsATerminalShows) {
+    const struct {
+        const char* text;
+        std::size_t columns;
+    } cases[] = {
+        {"", 0},
+        {"/data  7", 8},
+        {"\u00e4\u00df", 2},  // Latin letters of two bytes
+        {"\u65e5\u672c", 4},  // CJK ideographs
+        {"\uff21\uff22", 4},  // fullwidth forms
+        {"\u3042", 2},        // kana
+        {"\U0001f600", 2},    // an emoji past the first plane
+        {"\u2026", 1},        // the ellipsis that FitToWidth puts in front
+        {"\xff", 1},          // a byte that begins no character: one replacement character
+        {"a\xe6\x97", 3},     // a cut sequence: each byte one
+#ifdef _WIN32
+        {"e\u0301", 2},  // a console may give a combining mark a cell of its own
+#else
+        {"e\u0301", 1},  // a combining mark joins the character before it
+#endif
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DisplayColumns(c.text), c.columns) << c.text;
     }
 }
 
