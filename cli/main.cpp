@@ -44,11 +44,14 @@ void Scan(const korvala::cli::CommandLine& commandLine, const korvala::Separator
     // sink that drops them. The desktop program builds one for every entry it counts, so the scan
     // here does the same work, and what it costs stands for both programs.
     korvala::ProgressSink progress = [](std::string_view) {};
+    const korvala::ScanOptions options{.jobs = commandLine.jobs};
     if (commandLine.progress) {
-        printer.emplace(errors);
+        printer.emplace(errors, korvala::WalkThreads(options) > 1
+                                    ? korvala::cli::ProgressPace::Periodic
+                                    : korvala::cli::ProgressPace::EveryEntry);
         progress = [&printer](std::string_view line) { printer->Show(line); };
     }
-    korvala::RunScan(root, progress, separators, korvala::ScanOptions{.jobs = commandLine.jobs});
+    korvala::RunScan(root, progress, separators, options);
     if (printer) {
         printer->Finish();
     }

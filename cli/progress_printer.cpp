@@ -1,5 +1,6 @@
 #include "progress_printer.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "display_columns.h"
@@ -38,8 +39,8 @@ std::string FitToWidth(std::string_view line, std::size_t columns) {
     return "\u2026" + std::string(line.substr(first < starts.size() ? starts[first] : line.size()));
 }
 
-ProgressPrinter::ProgressPrinter(OutputStream& stream)
-    : stream_(stream), terminal_(stream.IsTerminal()) {}
+ProgressPrinter::ProgressPrinter(OutputStream& stream, ProgressPace pace)
+    : stream_(stream), terminal_(stream.IsTerminal()), pace_(pace) {}
 
 ProgressPrinter::~ProgressPrinter() {
     Finish();
@@ -54,6 +55,15 @@ void ProgressPrinter::Show(std::string_view line) {
         pending_ += '\n';
         if (pending_.size() >= kPendingLimit) {
             Flush();
+        } else if (pace_ == ProgressPace::Periodic) {
+            // A slot every 50 ms, a late one kept for a while: a line that comes a little early
+            // by the clock is not held back a whole interval, and a flood of lines (a one-thread
+            // walk after a failed parallel one) still makes 20 writes a second.
+            const std::int64_t now = MonotonicNs();
+            if (now >= nextWriteNs_) {
+                nextWriteNs_ = std::max(nextWriteNs_, now - kRedrawIntervalNs) + kRedrawIntervalNs;
+                Flush();
+            }
         }
         return;
     }

@@ -28,7 +28,7 @@ void RunScan(const std::string& root, const ProgressSink& progress, const Separa
 
 void RunScan(const std::string& root, const ProgressSink& progress, const Separators& separators,
              const ScanOptions& options) {
-    const unsigned workers = options.jobs == 0 ? OnlineProcessors() : options.jobs;
+    const unsigned workers = WalkThreads(options);
     if (workers <= 1) {
         RunScan(root, progress, separators);
         return;
@@ -41,6 +41,10 @@ void RunScan(const std::string& root, const ProgressSink& progress, const Separa
         // walk names the error a user sees with one job; the cache is warm by now.
         RunScan(root, progress, separators);
     }
+}
+
+unsigned WalkThreads(const ScanOptions& options) {
+    return options.jobs == 0 ? OnlineProcessors() : options.jobs;
 }
 
 void MakeTree(std::string_view root, const ProgressSink& progress, const Separators& separators) {

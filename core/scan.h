@@ -46,6 +46,10 @@ void RunScan(const std::string& root, const ProgressSink& progress, const Separa
 void RunScan(const std::string& root, const ProgressSink& progress, const Separators& separators,
              const ScanOptions& options);
 
+// The threads RunScan with `options` walks on: 1 for the one-thread walk, whose progress lines
+// come one for every entry; more for a walk whose lines come at most every progress interval.
+unsigned WalkThreads(const ScanOptions& options);
+
 // Walks the current directory and everything below it, adding to ScanTotals without resetting
 // them. `root` is used for the progress lines only. Leaves the current directory where it began
 // when it returns normally.

@@ -301,6 +301,42 @@ TEST(ProgressPrinter, WritesNoMoreOnceStandardErrorHasFailed) {
     EXPECT_EQ(outcome, "nothing");
 }
 
+TEST(ProgressPrinter, OffATerminalWritesAPeriodicLineWhenItIsShownAndHoldsALinePerEntry) {
+    const struct {
+        ProgressPace pace;
+        const char* beforeFinish;
+    } cases[] = {
+        {ProgressPace::Periodic, "/a  1  files and folders\n"},
+        {ProgressPace::EveryEntry, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string outcome = korvala::testing::RunInChild([&] {
+            int lines[2];
+            if (pipe2(lines, O_NONBLOCK) != 0 || dup2(lines[1], STDERR_FILENO) < 0) {
+                return std::string("no pipe");
+            }
+            const auto readAll = [&] {
+                std::string text;
+                char buffer[256];
+                for (ssize_t got; (got = read(lines[0], buffer, sizeof buffer)) > 0;) {
+                    text.append(buffer, static_cast<std::size_t>(got));
+                }
+                return text;
+            };
+            OutputStream errors(OutputStream::Stream::StandardError);
+            ProgressPrinter printer(errors, c.pace);
+            printer.Show("/a  1  files and folders");
+            const std::string before = readAll();
+            printer.Show("/a  2  files and folders");
+            printer.Finish();
+            return before + "|" + readAll();
+        });
+        EXPECT_EQ(outcome, std::string(c.beforeFinish) + "|" +
+                               (c.beforeFinish[0] == '\0' ? "/a  1  files and folders\n" : "") +
+                               "/a  2  files and folders\n");
+    }
+}
+
 #else
 
 TEST_F(KorvalaScanTest, DirectoryNamedOutsideTheAnsiCodePageIsScannedAndNamedInUtf8) {
