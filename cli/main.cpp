@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/failure_text.h"
 #include "cli/output_stream.h"
 #include "cli/progress_printer.h"
 #include "core/current_directory.h"
@@ -94,8 +95,7 @@ int Run(int argc, const char* const* argv) {
         errors.Write(std::string("korvala-scan: ") + error.what() + "\n" + kUsage);
         return 2;
     } catch (const std::exception& error) {
-        const std::string message = korvala::MessageWithFullStop(korvala::ErrorMessageOf(error));
-        errors.Write("korvala-scan: " + message + "\n");
+        errors.Write("korvala-scan: " + korvala::cli::FailureText(error) + "\n");
         return 1;
     }
 }

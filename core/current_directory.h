@@ -4,7 +4,8 @@
 
 namespace korvala {
 
-// Makes `path` the process's current directory; throws EInOutError with the errno on failure.
+// Makes `path` the process's current directory; throws EInOutError with the errno and `path` on
+// failure.
 void ChangeDirectory(const std::string& path);
 
 // The process's current directory as the system reports it ("/" for the root; no other directory

@@ -3,6 +3,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,10 +13,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "cli/display_columns.h"
+#include "cli/failure_text.h"
 #include "cli/progress_printer.h"
 #include "core/scan_texts.h"
 #include "core/separators.h"
@@ -125,12 +128,19 @@ TEST_F(KorvalaScanTest, FailuresAndWrongUsageSayWhatWentWrongAndExitNonZero) {
         int exitCode;
         std::string firstErrorLine;
     } cases[] = {
-        {{tree_.Path("missing")}, 1, "korvala-scan: File not found."},
+        // The directory that failed is named as it was given.
+        {{tree_.Path("missing")},
+         1,
+         "korvala-scan: " + tree_.Path("missing") + ": File not found."},
+        {{"missing"}, 1, "korvala-scan: missing: File not found."},
 #ifdef _WIN32
-        {{tree_.Path("b")}, 1, "korvala-scan: I/O error 267."},  // ERROR_DIRECTORY
-        {{tree_.Path("missing/below")}, 1, "korvala-scan: Invalid filename."},
+        {{tree_.Path("b")}, 1, "korvala-scan: " + tree_.Path("b") + ": I/O error 267."},
+        {{tree_.Path("missing/below")},
+         1,
+         "korvala-scan: " + tree_.Path("missing/below") + ": Invalid filename."},
 #else
-        {{tree_.Path("b")}, 1, "korvala-scan: Invalid filename."},
+        {{tree_.Path("b")}, 1, "korvala-scan: " + tree_.Path("b") + ": Invalid filename."},
+        {{"new\nline"}, 1, "korvala-scan: $'new\\nline': File not found."},
 #endif
         {{"--bogus"}, 2, "korvala-scan: unknown option '--bogus'"},
         {{"one", "two"}, 2, "korvala-scan: only one directory can be scanned at a time"},
@@ -178,7 +188,8 @@ TEST_F(KorvalaScanTest, JobsGiveTheSameLinesAndLastProgressLine) {
     const ProgramRun failed = Scan({"-j", "8", tree_.Path("missing")});
     EXPECT_EQ(failed.exitCode, 1);
     EXPECT_EQ(failed.standardOutput, "");
-    EXPECT_EQ(failed.standardError, "korvala-scan: File not found.\n");
+    EXPECT_EQ(failed.standardError,
+              "korvala-scan: " + tree_.Path("missing") + ": File not found.\n");
 }
 
 TEST(KorvalaScan, JobsOutsideTheirRangeAreWrongUsage) {
@@ -211,6 +222,100 @@ TEST_F(KorvalaScanTest, OutputThatCannotBeWrittenIsAFailureThatSaysWhy) {
             const ProgramRun run = Scan(arguments, output.options);
             EXPECT_EQ(run.exitCode, 1) << arguments[0] << " into " << output.what;
             EXPECT_EQ(run.standardError, output.error) << arguments[0] << " into " << output.what;
+        }
+    }
+}
+
+// The full paths of the `locked` directories (relative to `directory`) in the order the
+// one-thread walk meets them: the system's listing order, depth first, pre-order, names beginning
+// with "." left out, nothing below a locked one.
+void LockedInWalkOrder(const std::string& directory, const std::string& relative,
+                       const std::set<std::string>& locked, std::vector<std::string>& order) {
+    DIR* listing = opendir((directory + relative).c_str());
+    ASSERT_NE(listing, nullptr) << directory + relative;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string path = relative + "/" + entry->d_name;
+        if (entry->d_name[0] == '.' || entry->d_type != DT_DIR) {
+            continue;
+        }
+        if (locked.contains(path.substr(1))) {
+            order.push_back(directory + path);
+        } else {
+            LockedInWalkOrder(directory, path, locked, order);
+        }
+    }
+    closedir(listing);
+}
+
+// A path as standard error shows it: quoted when it holds a line break.
+std::string Shown(const std::string& path) {
+    if (path.find('\n') == std::string::npos) {
+        return path;
+    }
+    std::string quoted = "$'";
+    for (const char c : path) {
+        quoted += c == '\n' ? std::string("\\n") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+// Trees with directories that may not be entered (mode 0), scanned as an ordinary user.
+struct LockedTree {
+    const char* what;
+    std::vector<std::string> locked;
+};
+
+const LockedTree kLockedTrees[] = {
+    {"one locked below the root", {"locked"}},
+    {"one locked deep down", {"a/b/c/locked"}},
+    {"several, side by side and deep", {"a/locked", "b/locked", "c/d/locked", "e", "c/f"}},
+    {"a name with a line break", {"new\nline"}},
+};
+
+// Makes `tree`'s directories, each locked one holding a file and a directory, and a file beside
+// each; returns them in the one-thread walk's order.
+std::vector<std::string> MakeLockedTree(const TempTree& temp, const LockedTree& tree) {
+    for (const std::string& locked : tree.locked) {
+        for (std::size_t slash = 0; (slash = locked.find('/', slash)) != std::string::npos;
+             ++slash) {
+            if (access(temp.Path(locked.substr(0, slash)).c_str(), F_OK) != 0) {
+                temp.Directory(locked.substr(0, slash));
+                temp.File(locked.substr(0, slash) + "-file", 3);
+            }
+        }
+        temp.Directory(locked);
+        temp.File(locked + "/inside", 5);
+        temp.Directory(locked + "/below");
+    }
+    temp.File("f", 7);
+    for (const std::string& locked : tree.locked) {
+        temp.Chmod(locked, 0);
+    }
+    std::vector<std::string> order;
+    LockedInWalkOrder(temp.Root(), "", {tree.locked.begin(), tree.locked.end()}, order);
+    return order;
+}
+
+// The exit status, standard output and standard error of korvala-scan as an ordinary user.
+std::string ScanAsUser(const std::vector<std::string>& arguments) {
+    return korvala::testing::RunInChild([&] {
+        if (std::string failed = korvala::testing::DropRootPrivileges(); !failed.empty()) {
+            return failed;
+        }
+        const ProgramRun run = Scan(arguments);
+        return std::to_string(run.exitCode) + "|" + run.standardOutput + "|" + run.standardError;
+    });
+}
+
+TEST(KorvalaScanLocked, NamesTheDirectoryThatFailedTheSameWhateverTheJobs) {
+    for (const LockedTree& tree : kLockedTrees) {
+        TempTree temp;
+        const std::vector<std::string> order = MakeLockedTree(temp, tree);
+        ASSERT_EQ(order.size(), tree.locked.size()) << tree.what;
+        for (const char* jobs : {"1", "16"}) {
+            EXPECT_EQ(ScanAsUser({"-j", jobs, temp.Root()}),
+                      "1||korvala-scan: " + Shown(order[0]) + ": File access denied.\n")
+                << tree.what << ", jobs " << jobs;
         }
     }
 }
@@ -400,6 +505,25 @@ TEST(FitToWidth, KeepsTheEndOfALineThatIsTooWideInTheColumnsItTakes) {
         EXPECT_LE(DisplayColumns(FitToWidth(c.line, c.columns)),
                   std::max<std::size_t>(c.columns, 3))
             << c.line << " in " << c.columns;
+    }
+}
+
+TEST(ShownPath, QuotesOnlyAPathThatWouldActOnTheTerminal) {
+    const struct {
+        const char* path;
+        const char* shown;
+    } cases[] = {
+        {"/home/a/x", "/home/a/x"},
+        {"/a b/\u00e4 'q' \\n", "/a b/\u00e4 'q' \\n"},  // blanks, quotes, backslashes as they are
+        {"/a\nb", "$'/a\\nb'"},
+        {"/a\tb\\c'd\r", "$'/a\\tb\\\\c\\'d\\r'"},  // once quoted, \\ and ' are escaped too
+        {"/a\x1b[31mred", "$'/a\\x1b[31mred'"},     // two digits, whatever follows
+        {"/a\x7f", "$'/a\\x7f'"},
+        {"/a\u009b2J", "$'/a\\xc2\\x9b2J'"},  // a C1 control in UTF-8
+        {"/a\u00a0", "/a\u00a0"},             // the next character is not one
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ShownPath(c.path), c.shown) << c.path;
     }
 }
 

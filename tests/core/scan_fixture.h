@@ -37,6 +37,7 @@ struct Outcome {
     std::vector<std::string> lines;
     std::string error;  // empty when the scan returned normally
     int errorCode = 0;
+    std::string path;  // what the I/O error names
     ScanStatistics totals;
 
     // One line that a child process can hand back and a test can compare whole.
@@ -69,6 +70,7 @@ inline Outcome Scan(const std::string& root, const LineHook& hook = nullptr,
     } catch (const EInOutError& error) {
         outcome.error = error.what();
         outcome.errorCode = error.ErrorCode();
+        outcome.path = error.Path();
     } catch (const Exception& error) {
         outcome.error = error.what();
     }

@@ -90,9 +90,11 @@ TEST_F(ScanTest, RootThatCannotBeEnteredEndsTheScanBeforeAnyEntry) {
 #endif
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Scan(c.root).Summary(),
+        const Outcome outcome = Scan(c.root);
+        EXPECT_EQ(outcome.Summary(),
                   std::string("error=") + c.error + " items=1 files=0 folders=0 bytes=0 lines=0")
             << c.root;
+        EXPECT_EQ(outcome.path, c.root);  // the error names the root as it was given
     }
 }
 
@@ -104,6 +106,7 @@ TEST_F(ScanTest, DirectoryGoneBetweenItsListingAndItsEntryStopsTheScan) {
         }
     });
     EXPECT_EQ(outcome.Summary(), "error=File not found items=2 files=0 folders=1 bytes=0 lines=1");
+    EXPECT_EQ(outcome.path, tree_.Path("gone"));
 }
 
 TEST_F(ScanTest, FilesOfTwoGibibytesAndMoreAddTheirWholeLength) {

@@ -11,7 +11,7 @@ namespace korvala {
 
 void ChangeDirectory(const std::string& path) {
     if (!SetCurrentDirectoryW(WideFromUtf8(path).c_str())) {
-        throw EInOutError(static_cast<int>(GetLastError()));
+        throw EInOutError(static_cast<int>(GetLastError()), path);
     }
 }
 

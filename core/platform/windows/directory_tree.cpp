@@ -11,8 +11,10 @@ namespace {
 // The volume-label attribute: the one attribute whose entries the listing leaves out.
 constexpr DWORD kVolumeLabel = 8;
 
-[[noreturn]] void ThrowLastError() {
-    throw EInOutError(static_cast<int>(GetLastError()));
+// Throws the I/O error of the call that has just failed, at `path` when one failed.
+[[noreturn]] void ThrowLastError(const std::wstring& path = {}) {
+    const int error = static_cast<int>(GetLastError());
+    throw EInOutError(error, Utf8FromWide(path));
 }
 
 // The "\\?\" form of a full path, which the system takes past MAX_PATH.
@@ -73,14 +75,15 @@ bool WindowsDirectoryTree::IsCountedButNotEntered(DWORD attributes, DWORD repars
     return reparseTag == 0 || IsReparseTagNameSurrogate(reparseTag);
 }
 
-void WindowsDirectoryTree::ChangeTo(const wchar_t* path) {
+void WindowsDirectoryTree::ChangeTo(const wchar_t* path, const std::wstring& fullPath) {
     if (!SetCurrentDirectoryW(path)) {
-        ThrowLastError();
+        ThrowLastError(fullPath);
     }
 }
 
 void WindowsDirectoryTree::EnterRoot(const std::string& root) {
-    ChangeTo(WideFromUtf8(root).c_str());
+    const std::wstring path = WideFromUtf8(root);
+    ChangeTo(path.c_str(), path);
 }
 
 void WindowsDirectoryTree::ListCurrent() {
@@ -106,7 +109,7 @@ void WindowsDirectoryTree::PushLevel(bool isCurrent, std::size_t parentPathLengt
         if (error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES &&
             error != ERROR_ACCESS_DENIED) {
             levels_.pop_back();
-            throw EInOutError(static_cast<int>(error));
+            throw EInOutError(static_cast<int>(error), Utf8FromWide(path_));
         }
     }
 }
@@ -123,7 +126,7 @@ bool WindowsDirectoryTree::Next(DirectoryEntry& entry) {
             if (GetLastError() == ERROR_NO_MORE_FILES) {
                 return false;
             }
-            ThrowLastError();  // a listing cut short must not pass for a complete one
+            ThrowLastError(path_);  // a listing cut short must not pass for a complete one
         }
         const WIN32_FIND_DATAW& data = level.data;
         if ((data.dwFileAttributes & kVolumeLabel) != 0) {
@@ -157,12 +160,25 @@ bool WindowsDirectoryTree::Enter(const DirectoryEntry& entry) {
         path_ += L'\\';  // a drive's root ends in one already
     }
     path_ += name;
+    // A directory that cannot be entered leaves the tree as it was: a walk that goes on past it
+    // calls Next next.
+    const auto failed = [&] {
+        const int error = static_cast<int>(GetLastError());
+        const std::wstring path = path_;
+        path_.resize(parentPathLength);
+        throw EInOutError(error, Utf8FromWide(path));
+    };
     if (parent.isCurrent && FitsAsCurrentDirectory(path_) && NamesItself(name, path_)) {
         if (!SetCurrentDirectoryW(name)) {
-            path_.resize(parentPathLength);
-            ThrowLastError();
+            failed();
         }
-        PushLevel(true, parentPathLength);
+        try {
+            PushLevel(true, parentPathLength);
+        } catch (...) {
+            path_.resize(parentPathLength);
+            ChangeTo(L"..", path_);
+            throw;
+        }
         return true;
     }
     // Entered in name only: opened as a change of directory would open it, so that one which may
@@ -172,11 +188,15 @@ bool WindowsDirectoryTree::Enter(const DirectoryEntry& entry) {
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (directory == INVALID_HANDLE_VALUE) {
-        path_.resize(parentPathLength);
-        ThrowLastError();
+        failed();
     }
     CloseHandle(directory);
-    PushLevel(false, parentPathLength);
+    try {
+        PushLevel(false, parentPathLength);
+    } catch (...) {
+        path_.resize(parentPathLength);
+        throw;
+    }
     return true;
 }
 
@@ -185,7 +205,7 @@ void WindowsDirectoryTree::Leave() {
     path_.resize(levels_.back().parentPathLength);
     levels_.pop_back();
     if (!levels_.empty() && wasCurrent) {
-        ChangeTo(L"..");
+        ChangeTo(L"..", path_);
     }
 }
 
