@@ -151,9 +151,9 @@ TEST_F(KorvalaScanTest, FailuresAndWrongUsageSayWhatWentWrongAndExitNonZero) {
         EXPECT_EQ(run.standardOutput, "") << c.firstErrorLine;
         EXPECT_EQ(run.standardError.substr(0, run.standardError.find('\n')), c.firstErrorLine);
         if (c.exitCode == 2) {
-            EXPECT_NE(
-                run.standardError.find("Usage: korvala-scan [--progress] [--jobs N] [DIRECTORY]"),
-                std::string::npos);
+            EXPECT_NE(run.standardError.find(
+                          "Usage: korvala-scan [--progress] [--jobs N] [--keep-going] [DIRECTORY]"),
+                      std::string::npos);
         }
     }
 }
@@ -226,22 +226,36 @@ TEST_F(KorvalaScanTest, OutputThatCannotBeWrittenIsAFailureThatSaysWhy) {
     }
 }
 
-// The full paths of the `locked` directories (relative to `directory`) in the order the
-// one-thread walk meets them: the system's listing order, depth first, pre-order, names beginning
-// with "." left out, nothing below a locked one.
-void LockedInWalkOrder(const std::string& directory, const std::string& relative,
-                       const std::set<std::string>& locked, std::vector<std::string>& order) {
+// What a walk that keeps going finds below `directory`: the full paths of the `locked`
+// directories in the order the one-thread walk meets them (the system's listing order, depth
+// first, pre-order), and the figures, with names beginning with "." left out and nothing counted
+// below a locked directory.
+struct AroundLocked {
+    std::vector<std::string> order;
+    std::int32_t folders = 0;
+    std::int32_t files = 0;
+    std::int64_t bytes = 0;
+};
+
+void WalkAroundLocked(const std::string& directory, const std::string& relative,
+                      const std::set<std::string>& locked, AroundLocked& found) {
     DIR* listing = opendir((directory + relative).c_str());
     ASSERT_NE(listing, nullptr) << directory + relative;
     while (const dirent* entry = readdir(listing)) {
         const std::string path = relative + "/" + entry->d_name;
-        if (entry->d_name[0] == '.' || entry->d_type != DT_DIR) {
+        if (entry->d_name[0] == '.') {
             continue;
         }
+        if (entry->d_type != DT_DIR) {
+            ++found.files;
+            found.bytes += DirectorySize(directory + path);  // a file's size as well
+            continue;
+        }
+        ++found.folders;
         if (locked.contains(path.substr(1))) {
-            order.push_back(directory + path);
+            found.order.push_back(directory + path);
         } else {
-            LockedInWalkOrder(directory, path, locked, order);
+            WalkAroundLocked(directory, path, locked, found);
         }
     }
     closedir(listing);
@@ -273,8 +287,8 @@ const LockedTree kLockedTrees[] = {
 };
 
 // Makes `tree`'s directories, each locked one holding a file and a directory, and a file beside
-// each; returns them in the one-thread walk's order.
-std::vector<std::string> MakeLockedTree(const TempTree& temp, const LockedTree& tree) {
+// each; returns what a walk around them finds.
+AroundLocked MakeLockedTree(const TempTree& temp, const LockedTree& tree) {
     for (const std::string& locked : tree.locked) {
         for (std::size_t slash = 0; (slash = locked.find('/', slash)) != std::string::npos;
              ++slash) {
@@ -291,9 +305,9 @@ std::vector<std::string> MakeLockedTree(const TempTree& temp, const LockedTree& 
     for (const std::string& locked : tree.locked) {
         temp.Chmod(locked, 0);
     }
-    std::vector<std::string> order;
-    LockedInWalkOrder(temp.Root(), "", {tree.locked.begin(), tree.locked.end()}, order);
-    return order;
+    AroundLocked found;
+    WalkAroundLocked(temp.Root(), "", {tree.locked.begin(), tree.locked.end()}, found);
+    return found;
 }
 
 // The exit status, standard output and standard error of korvala-scan as an ordinary user.
@@ -310,7 +324,7 @@ std::string ScanAsUser(const std::vector<std::string>& arguments) {
 TEST(KorvalaScanLocked, NamesTheDirectoryThatFailedTheSameWhateverTheJobs) {
     for (const LockedTree& tree : kLockedTrees) {
         TempTree temp;
-        const std::vector<std::string> order = MakeLockedTree(temp, tree);
+        const std::vector<std::string> order = MakeLockedTree(temp, tree).order;
         ASSERT_EQ(order.size(), tree.locked.size()) << tree.what;
         for (const char* jobs : {"1", "16"}) {
             EXPECT_EQ(ScanAsUser({"-j", jobs, temp.Root()}),
@@ -318,6 +332,34 @@ TEST(KorvalaScanLocked, NamesTheDirectoryThatFailedTheSameWhateverTheJobs) {
                 << tree.what << ", jobs " << jobs;
         }
     }
+}
+
+TEST(KorvalaScanLocked, KeepingGoingNamesEveryDirectoryLeftOutInOrderAndPrintsTheResults) {
+    for (const LockedTree& tree : kLockedTrees) {
+        TempTree temp;
+        const AroundLocked found = MakeLockedTree(temp, tree);
+        ASSERT_EQ(found.order.size(), tree.locked.size()) << tree.what;
+        std::string results;
+        for (const std::string& line :
+             ResultLines(found.folders, found.files, found.bytes, temp.Root(), Separators{})) {
+            results += line + "\n";
+        }
+        std::string named;
+        for (const std::string& path : found.order) {
+            named += "korvala-scan: " + Shown(path) + ": File access denied.\n";
+        }
+        for (const char* jobs : {"1", "16"}) {
+            EXPECT_EQ(ScanAsUser({"--keep-going", "-j", jobs, temp.Root()}),
+                      "1|" + results + "|" + named)
+                << tree.what << ", jobs " << jobs;
+        }
+    }
+    // With nothing locked, keeping going changes nothing.
+    TempTree open;
+    open.Directory("a");
+    open.File("a/b", 10);
+    EXPECT_EQ(ScanAsUser({"--keep-going", "-j", "16", open.Root()}),
+              "0|1 folders \n1 files 10 bytes\n0.01 kilobytes\nIn tree " + open.Root() + "\n|");
 }
 
 TEST_F(KorvalaScanTest, ProgressIntoAPipeNobodyReadsCostsNoResults) {
@@ -348,9 +390,9 @@ TEST_F(KorvalaScanTest, DirectoryNamedLikeAnOptionIsScannedAfterTheEndOfOptions)
 TEST(KorvalaScan, AnswersHelpAndVersionOnStandardOutput) {
     const ProgramRun help = Scan({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_EQ(
-        help.standardOutput.rfind("Usage: korvala-scan [--progress] [--jobs N] [DIRECTORY]\n", 0),
-        0u);
+    EXPECT_EQ(help.standardOutput.rfind(
+                  "Usage: korvala-scan [--progress] [--jobs N] [--keep-going] [DIRECTORY]\n", 0),
+              0u);
     const ProgramRun version = Scan({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.standardOutput, "korvala-scan " KORVALA_VERSION "\n");

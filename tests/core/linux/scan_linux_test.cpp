@@ -81,9 +81,9 @@ private:
 
 // Scans on the Linux tree over `ops`, the system's calls unless a test injects failures.
 Outcome Scan(const std::string& root, const testing::LineHook& hook = nullptr,
-             DirectoryOps& ops = SystemDirectoryOps()) {
+             DirectoryOps& ops = SystemDirectoryOps(), SkippedDirectories* skipped = nullptr) {
     LinuxDirectoryTree tree(ops);
-    return testing::Scan(root, hook, &tree);
+    return testing::Scan(root, hook, &tree, skipped);
 }
 
 TEST_F(ScanTest, CountsEveryKindOfEntryOnceWithItsOwnSize) {
@@ -402,6 +402,55 @@ TEST_F(ScanTest, FailedSystemCallsEndTheScanWithTheirErrorAndLeakNothing) {
         EXPECT_EQ(outcome.error, c.message);
         EXPECT_TRUE(c.paths.contains(outcome.path)) << c.message << " at " << outcome.path;
         EXPECT_EQ(OpenDescriptors(), before) << c.message;
+    }
+}
+
+// The directories of the root, in the order the system lists them.
+std::vector<std::string> ListedDirectories(const std::string& root) {
+    std::vector<std::string> directories;
+    DIR* listing = opendir(root.c_str());
+    while (const dirent* entry = readdir(listing)) {
+        if (entry->d_name[0] != '.' && entry->d_type == DT_DIR) {
+            directories.push_back(root + "/" + entry->d_name);
+        }
+    }
+    closedir(listing);
+    return directories;
+}
+
+TEST_F(ScanTest, KeepingGoingLeavesOutEachDirectoryThatFailsToBeEnteredAndWalksOn) {
+    using Operation = FaultInjectingOps::Operation;
+    tree_.Directory("a");
+    tree_.File("a/x", 1);
+    tree_.Directory("b");
+    tree_.File("b/y", 2);
+    tree_.File("c", 3);
+    // Each fails for both directories: the listing is read before the directory is entered, so
+    // one that cannot be listed leaves the walk where it was, as one that cannot be entered does.
+    const struct {
+        Operation operation;
+        int first;
+        int error;
+    } cases[] = {
+        {Operation::OpenAt, 2, EACCES},
+        {Operation::ReadEntries, 3, EIO},  // the root's listing is two reads, its end the second
+        {Operation::ChangeDirectory, 1, EACCES},
+    };
+    for (const auto& c : cases) {
+        FaultInjectingOps ops(c.operation, c.first, c.error);
+        const int before = OpenDescriptors();
+        SkippedDirectories skipped;
+        const Outcome outcome = Scan(tree_.Root(), nullptr, ops, &skipped);
+        EXPECT_EQ(outcome.Summary(), "complete items=4 files=1 folders=2 bytes=3 lines=3")
+            << c.error;
+        std::vector<std::string> named;
+        for (const EInOutError& error : skipped) {
+            EXPECT_EQ(error.ErrorCode(), c.error);
+            named.push_back(error.Path());
+        }
+        EXPECT_EQ(named, ListedDirectories(tree_.Root())) << c.error;
+        EXPECT_EQ(CurrentDirectory(), tree_.Root()) << c.error;  // back at the root all the same
+        EXPECT_EQ(OpenDescriptors(), before) << c.error;
     }
 }
 
