@@ -42,12 +42,18 @@ void LinuxDirectoryTree::EnterRoot(const std::string& root) {
     path_ = root;
 }
 
-std::string LinuxDirectoryTree::PathOf(std::string_view name) const {
-    std::string path = path_;
-    if (!path.empty() && path.back() != '/') {
-        path += '/';  // "/" ends in one already
+void LinuxDirectoryTree::AppendToPath(std::string_view name) {
+    if (!path_.empty() && path_.back() != '/') {
+        path_ += '/';  // "/" ends in one already
     }
-    path += name;
+    path_ += name;
+}
+
+std::string LinuxDirectoryTree::PathOf(std::string_view name) {
+    const std::size_t length = path_.size();
+    AppendToPath(name);
+    std::string path = path_;
+    path_.resize(length);
     return path;
 }
 
@@ -128,32 +134,44 @@ bool LinuxDirectoryTree::Enter(const DirectoryEntry& entry) {
     UniqueFd directory = std::move(opened_);
     bool readable = openedReadable_;
     Identity identity = openedIdentity_;
-    // The entry's name points into names_, which the listing below may move.
-    std::string path = PathOf(entry.name);
+    // path_ names the entry until the directory is entered, and its parent again on every way
+    // out before that: it grows in place, as a copy for every directory of a deep tree would not.
+    const std::size_t parentPathLength = path_.size();
+    AppendToPath(entry.name);
+    struct PathRestorer {
+        std::string& path;
+        std::size_t length;
+        bool entered = false;
+        ~PathRestorer() {
+            if (!entered) {
+                path.resize(length);
+            }
+        }
+    } restorer{path_, parentPathLength};
     if (!directory.Valid()) {
         // The name is the NUL-terminated one in names_ that Next reported.
         const char* name = entry.name.data();
         readable = true;
         const int fd = OpenToEnter(name, readable);
         if (fd < 0) {
-            ThrowInOut(fd, std::move(path));
+            ThrowInOut(fd, path_);
         }
         directory.Reset(fd);
-        identity = IdentityOf(fd, path);
+        identity = IdentityOf(fd, path_);
     }
     const int fd = directory.Get();
     if (onPath_.contains(identity)) {
         return false;  // the same directory as one being walked: a bind mount loops back
     }
-    if (IsOnPseudoFileSystem(fd, identity, path)) {
+    if (IsOnPseudoFileSystem(fd, identity, path_)) {
         return false;
     }
-    // Listed before it is entered, so that a listing that fails leaves the current directory.
-    const std::size_t parentPathLength = path_.size();
+    // Listed before it is entered, so that a listing that fails leaves the current directory. The
+    // entry's name points into names_, which the listing may move.
     const std::size_t namesBefore = names_.size();
     if (readable) {
         try {
-            ReadListing(fd, path);
+            ReadListing(fd, path_);
         } catch (...) {
             names_.resize(namesBefore);
             throw;
@@ -161,9 +179,9 @@ bool LinuxDirectoryTree::Enter(const DirectoryEntry& entry) {
     }
     if (const int result = ops_.ChangeDirectory(fd); result < 0) {
         names_.resize(namesBefore);
-        ThrowInOut(result, std::move(path));
+        ThrowInOut(result, path_);
     }
-    path_ = std::move(path);
+    restorer.entered = true;
     PushListedLevel(std::move(directory), identity, namesBefore, parentPathLength);
     return true;
 }

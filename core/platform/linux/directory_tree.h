@@ -68,8 +68,10 @@ private:
     Identity IdentityOf(int fd, const std::string& path);
     bool GiveUpOldestDescriptor();
     bool IsOnPseudoFileSystem(int fd, const Identity& identity, const std::string& path);
+    // Appends the entry `name` of the innermost level to path_.
+    void AppendToPath(std::string_view name);
     // The full path of the entry `name` of the innermost level, for an error to name.
-    std::string PathOf(std::string_view name) const;
+    std::string PathOf(std::string_view name);
 
     DirectoryOps& ops_;
     const std::size_t descriptorBudget_;
