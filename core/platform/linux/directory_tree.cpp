@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/current_directory.h"
 #include "core/errors.h"
 #include "core/platform/open_file_limit.h"
 #include "descriptor_budget.h"
@@ -58,6 +59,14 @@ std::string LinuxDirectoryTree::PathOf(std::string_view name) {
 }
 
 void LinuxDirectoryTree::ListCurrent() {
+    if (path_.empty()) {
+        // A walk of a current directory the caller entered: its errors name it as the system
+        // does, as the caller names the root. Without a name they name paths below it.
+        try {
+            path_ = CurrentDirectory();
+        } catch (const EInOutError&) {
+        }
+    }
     bool readable = true;
     int fd = ops_.OpenAt(AT_FDCWD, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd == -EACCES) {

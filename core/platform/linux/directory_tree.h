@@ -79,8 +79,9 @@ private:
     std::vector<Level> levels_;
     std::size_t firstHeld_ = 0;  // levels from here to the top hold their descriptor
     std::unordered_set<Identity, IdentityHash> onPath_;
-    // The innermost level's directory as the root was given and the names entered below it:
-    // what an error names. Empty below a walk that began without EnterRoot.
+    // The innermost level's directory, as the root was given (or as the system names the current
+    // directory, for a walk that began without EnterRoot) and the names entered below it: what an
+    // error names.
     std::string path_;
     // The directory Next has just reported, when it opened it, until Enter, Next or Leave.
     UniqueFd opened_;

@@ -370,6 +370,20 @@ int OpenDescriptors() {
     return count;
 }
 
+TEST_F(ScanTest, WalkOfTheCurrentDirectoryNamesWhatFailedByItsFullPath) {
+    tree_.Directory("a");
+    tree_.Directory("a/b");
+    ChangeDirectory(tree_.Root());
+    FaultInjectingOps ops(FaultInjectingOps::Operation::ChangeDirectory, 2, EACCES);
+    LinuxDirectoryTree tree(ops);
+    try {
+        MakeTree(tree_.Root(), nullptr, kSeparators, tree);
+        ADD_FAILURE() << "the walk entered a/b";
+    } catch (const EInOutError& error) {
+        EXPECT_EQ(error.Path(), tree_.Path("a/b"));
+    }
+}
+
 TEST_F(ScanTest, FailedSystemCallsEndTheScanWithTheirErrorAndLeakNothing) {
     using Operation = FaultInjectingOps::Operation;
     tree_.Directory("a");
