@@ -13,6 +13,7 @@ namespace korvala {
 namespace {
 
 using components::TDirectoryListBox;
+using testing::ClickScan;
 using testing::ModalCloser;
 using testing::ModalSeen;
 using testing::ProgramWindows;
@@ -121,6 +122,12 @@ TEST_F(DirectoryList, OpeningALinkGoesToTheLinksPathAndUpFromThereToItsParent) {
     EXPECT_EQ(list_->Directory(), link);
     EXPECT_EQ(CurrentDirectory(), tree_.Path("beta"));
     EXPECT_EQ(Texts(*list_), LinesFor(link, {"inside"}));
+    // Scanned there and named so.
+    const ModalSeen seen = ClickScan();
+    ASSERT_EQ(seen.kind, ModalSeen::Kind::ResultsWindow);
+    EXPECT_EQ(seen.lines,
+              QStringList({"1 folders ", "0 files 0 bytes", "0.00 kilobytes",
+                           QFile::decodeName(QByteArray::fromStdString("In tree " + link))}));
 
     list_->setCurrentRow(RowOf(*list_, tree_.Root()));
     QTest::keyClick(list_, Qt::Key_Return);
