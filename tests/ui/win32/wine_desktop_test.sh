@@ -358,6 +358,9 @@ set_screen_resolution 144
 start_korvala "$work/tree"
 expect "the windows at 144 pixels per inch" "main 302x384, results 398x143" \
     "$(wine "$probe" client-sizes | tr -d '\r')"
+# 275 and 59 pixels of 1/96 inch, halves rounded up.
+expect "the window's position at 144 pixels per inch" "413,89" \
+    "$(wine "$probe" position | tr -d '\r')"
 wine "$probe" close-main
 wait "$korvala_pid" || true
 
