@@ -40,10 +40,10 @@ TBitBtnFace BitBtnFace(const RECT& item, SIZE glyph, SIZE text, int screenPixels
     RECT inside = item;
     InflateRect(&inside, -FrameWidth, -FrameWidth);
     if (pushed) {
-        // Down and right a pixel, where the focus rectangle leaves room for it: at 96 pixels per
-        // inch the torch fills the button's height.
-        const int right = std::clamp(static_cast<int>(inside.right - 2 - content.right), 0, 1);
-        const int down = std::clamp(static_cast<int>(inside.bottom - 2 - content.bottom), 0, 1);
+        // Down and right a pixel, where that leaves a pixel inside the frame for the focus
+        // rectangle's outline: at 96 pixels per inch the torch fills the button's height.
+        const int right = std::clamp(static_cast<int>(inside.right - 1 - content.right), 0, 1);
+        const int down = std::clamp(static_cast<int>(inside.bottom - 1 - content.bottom), 0, 1);
         OffsetRect(&face.Glyph, right, down);
         OffsetRect(&face.Text, right, down);
         OffsetRect(&content, right, down);
