@@ -28,19 +28,26 @@ void RunScan(const std::string& root, const ProgressSink& progress, const Separa
 
 void RunScan(const std::string& root, const ProgressSink& progress, const Separators& separators,
              const ScanOptions& options) {
+    SystemDirectoryTree()->EnterRoot(root);
+    RunScanOfCurrentDirectory(root, progress, separators, options);
+}
+
+void RunScanOfCurrentDirectory(const std::string& root, const ProgressSink& progress,
+                               const Separators& separators, const ScanOptions& options) {
     const unsigned workers = options.jobs == 0 ? OnlineProcessors() : options.jobs;
-    if (workers <= 1) {
-        RunScan(root, progress, separators);
-        return;
+    if (workers > 1) {
+        try {
+            RunParallelScan(root, progress, separators, workers, options.progressInterval);
+            return;
+        } catch (const std::exception&) {
+            // Which of two bad directories a worker meets first is chance, and a parallel walk
+            // may also run short of what one thread needs less of (descriptors, memory). The
+            // one-thread walk names the error a user sees with one job; the cache is warm by now.
+        }
     }
-    try {
-        RunParallelScan(root, progress, separators, workers, options.progressInterval);
-    } catch (const std::exception&) {
-        // Which of two bad directories a worker meets first is chance, and a parallel walk may
-        // also run short of what one thread needs less of (descriptors, memory). The one-thread
-        // walk names the error a user sees with one job; the cache is warm by now.
-        RunScan(root, progress, separators);
-    }
+    ScanTotals = ScanStatistics{};
+    ScanTotals.ItemCount = 1;
+    MakeTree(root, progress, separators);
 }
 
 void MakeTree(std::string_view root, const ProgressSink& progress, const Separators& separators) {

@@ -219,7 +219,11 @@ void RunParallelScan(const std::string& root, const ProgressSink& progress,
                      std::chrono::milliseconds progressInterval) {
     // The workers keep a descriptor for every level they can, as the one-thread walk does.
     RaiseOpenFileLimit();
-    RunParallelScan(root, workers, progress, separators, SystemDirectoryOps(), progressInterval);
+    ScanTotals = ScanStatistics{};
+    ScanTotals.ItemCount = 1;
+    ParallelTreeWalker(root, workers, progress, separators, ScanTotals, SystemDirectoryOps(),
+                       progressInterval)
+        .WalkCurrentDirectory();
 }
 
 }  // namespace korvala

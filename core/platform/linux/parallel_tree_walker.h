@@ -75,7 +75,8 @@ private:
 
 // RunScan with the walk spread over `workers` threads (at least 2) on `ops`: resets ScanTotals and
 // walks `root` with ParallelTreeWalker. The current directory is left as it was. The portable
-// RunParallelScan of core/parallel_scan.h comes here with the system's own operations.
+// RunParallelScan of core/parallel_scan.h walks the current directory instead, with the system's
+// own operations.
 void RunParallelScan(
     const std::string& root, unsigned workers, const ProgressSink& progress,
     const Separators& separators, DirectoryOps& ops,

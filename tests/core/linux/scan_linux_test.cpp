@@ -214,6 +214,31 @@ TEST_F(ScanTest, DirectoryReplacedByASymbolicLinkIsNotFollowed) {
     }
 }
 
+TEST_F(ScanTest, RootSwappedForALinkAfterItWasEnteredAndNamedIsNotLookedUpAgain) {
+    // What a front end does: enter the path and name what it entered; then, before the walk
+    // begins, another process moves that directory away and puts a link to another at its path.
+    tree_.Directory("root");
+    tree_.File("root/mine", 3);
+    tree_.Directory("other");
+    tree_.File("other/a", 5);
+    tree_.File("other/b", 7);
+    for (const unsigned jobs : {1U, 16U}) {
+        ChangeDirectory(tree_.Path("root"));
+        const std::string root = CurrentDirectory();
+        ASSERT_EQ(rename(root.c_str(), (root + "-entered").c_str()), 0);
+        ASSERT_EQ(symlink("other", root.c_str()), 0);
+        std::string last;
+        RunScanOfCurrentDirectory(
+            root, [&](std::string_view line) { last = line; }, kSeparators,
+            ScanOptions{.jobs = jobs});
+        EXPECT_EQ(ScanTotals.FileCount, 1) << jobs << " jobs";
+        EXPECT_EQ(ScanTotals.FileBytes, 3) << jobs << " jobs";
+        EXPECT_EQ(last, ProgressCaption(root, 1, 3, kSeparators)) << jobs << " jobs";
+        ASSERT_EQ(unlink(root.c_str()), 0);
+        ASSERT_EQ(rename((root + "-entered").c_str(), root.c_str()), 0);
+    }
+}
+
 TEST_F(ScanTest, ReturnsToTheParentItLeftEvenWhenThatParentWasRenamed) {
     tree_.Directory("p");
     tree_.Directory("p/c");
