@@ -38,8 +38,9 @@ struct ScanOptions {
 //   // ScanTotals.FolderCount, .FileCount, .FileBytes now describe /data.
 void RunScan(const std::string& root, const ProgressSink& progress, const Separators& separators);
 
-// The scan every front end runs: enters `root` (a full path as CurrentDirectory() gave it after
-// entering it, as a directory list keeps it) and scans it as RunScanOfCurrentDirectory does.
+// The scan every front end runs: RunScan above on one thread; on `options.jobs` threads, enters
+// `root` (a full path as CurrentDirectory() gave it after entering it, as a directory list keeps
+// it) and scans it as RunScanOfCurrentDirectory does, RunScan above walking again when that fails.
 void RunScan(const std::string& root, const ProgressSink& progress, const Separators& separators,
              const ScanOptions& options);
 
