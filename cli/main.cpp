@@ -34,7 +34,8 @@ void WriteAll(OutputStream& stream, const std::string& text) {
 }
 
 // Scans as the Scan button does and prints the results; the root is named as the system reports
-// it after entering it, so "." becomes the full path. Returns the exit status: 1 when directories
+// it after entering it, so "." becomes the full path, and the scan walks the directory entered,
+// not whatever that path names by the time it begins. Returns the exit status: 1 when directories
 // were left out (--keep-going), each named on standard error before the results, as du does.
 int Scan(const korvala::cli::CommandLine& commandLine, const korvala::Separators& separators,
          OutputStream& output, OutputStream& errors) {
@@ -55,7 +56,7 @@ int Scan(const korvala::cli::CommandLine& commandLine, const korvala::Separators
         progress = [&printer](std::string_view line) { printer->Show(line); };
     }
     const korvala::SkippedDirectories skipped =
-        korvala::RunScan(root, progress, separators, options);
+        korvala::RunScanOfCurrentDirectory(root, progress, separators, options);
     if (printer) {
         printer->Finish();
     }

@@ -47,20 +47,36 @@ struct ScanOptions {
 //   // ScanTotals.FolderCount, .FileCount, .FileBytes now describe /data.
 void RunScan(const std::string& root, const ProgressSink& progress, const Separators& separators);
 
-// The scan every front end runs: RunScan above on one thread, or on `options.jobs` threads. A walk
-// on several threads leaves the current directory as it was. Workers meet errors in no fixed
-// order, so when one fails the tree is walked again on one thread from the start, and what that
-// walk gives (its error and its progress lines, or its figures when the tree has changed since)
-// is the scan's.
+// The scan every front end runs: RunScan above on one thread; on `options.jobs` threads, enters
+// `root` (a full path as CurrentDirectory() gave it after entering it, as a directory list keeps
+// it) and scans it as RunScanOfCurrentDirectory does, RunScan above walking again when that fails.
 //
-// With `options.keepGoing`, returns the directories left out; the parallel walk ends at the first
-// of them, and the one-thread walk that follows meets them all, in its order. Empty otherwise.
+// With `options.keepGoing`, returns the directories left out; a walk on several threads ends at
+// the first of them, and the one-thread walk that follows meets them all, in its order. Empty
+// otherwise.
 SkippedDirectories RunScan(const std::string& root, const ProgressSink& progress,
                            const Separators& separators, const ScanOptions& options);
 
-// The threads RunScan with `options` walks on: 1 for the one-thread walk, whose progress lines
+// The threads a scan with `options` walks on: 1 for the one-thread walk, whose progress lines
 // come one for every entry; more for a walk whose lines come at most every progress interval.
 unsigned WalkThreads(const ScanOptions& options);
+
+// The scan of the current directory, which the caller has entered and named `root` as
+// CurrentDirectory() read it there: on one thread, or on `options.jobs` threads, both walking the
+// directory entered and never looking `root` up again, so that what is counted is what was
+// entered and named even when another directory or a link has been put at that path since. The
+// progress lines and ScanTotals are as for RunScan above; the current directory is root again
+// when the scan returns normally. Workers meet errors in no fixed order, so when a walk on several
+// threads fails, the tree is walked again on one thread from the start, and what that walk gives
+// (its error and its progress lines, or its figures when the tree has changed since) is the
+// scan's. Returns the directories left out, as RunScan with ScanOptions does.
+//
+//   ChangeDirectory(path);                      // the one look-up of the path
+//   const std::string root = CurrentDirectory();
+//   RunScanOfCurrentDirectory(root, sink, separators, ScanOptions{.jobs = 0});
+SkippedDirectories RunScanOfCurrentDirectory(const std::string& root, const ProgressSink& progress,
+                                             const Separators& separators,
+                                             const ScanOptions& options);
 
 // Walks the current directory and everything below it, adding to ScanTotals without resetting
 // them. `root` is used for the progress lines only. Leaves the current directory where it began
