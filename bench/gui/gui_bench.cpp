@@ -27,7 +27,7 @@
 #include <string>
 
 #include "components/application.h"
-#include "components/live_caption.h"
+#include "components/paced_caption.h"
 #include "core/current_directory.h"
 #include "core/scan_texts.h"
 #include "core/scan_totals.h"
@@ -238,7 +238,7 @@ int HandOvers(long count, bool withoutPropertyNotify) {
     QElapsedTimer clock;
     clock.start();
     {
-        korvala::components::LiveCaption caption(*Form1, [&now] { return now; });
+        korvala::components::PacedCaption caption(*Form1, [&now] { return now; });
         for (long i = 1; i <= count; ++i) {
             now += korvala::DisplayFrame;
             caption.Set(lines.Build(static_cast<std::int32_t>(i), i * 3));
@@ -274,7 +274,7 @@ int Held(double seconds, double frameMs, long wmPid) {
     const double wmCpuBefore = CpuSeconds(wmPid);
     long handOvers = 0;
     {
-        korvala::components::LiveCaption caption(*Form1, [start, slower] {
+        korvala::components::PacedCaption caption(*Form1, [start, slower] {
             const auto elapsed = std::chrono::steady_clock::now() - start;
             return korvala::CaptionPacer::TimePoint(
                 std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed / slower));
