@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Cold cache: korvala-scan with one thread and with all cores, the floor, du, ncdu and gdu on the
+# Cold cache: korvala-scan with one thread and with all cores, the floor, the desktop program (when
+# its benchmark is given), and du, ncdu and gdu where installed, on the
 # wide and source trees in an ext4 image on a loop device, unmounted and mounted again before
 # every run so that nothing of the tree is cached. The loop device reads its image with direct
 # I/O, so the image's own pages in the host's cache do not stand in for the disk either: every
@@ -7,7 +8,9 @@
 #
 #   bench/cold.sh [wide|source ...]        (both when none is named)
 #
-# Settings (environment): KORVALA_SCAN, BENCH_OUT as for compare.sh; COLD_DIR where the image
+# Settings (environment): KORVALA_SCAN, BENCH_OUT as for compare.sh; KORVALA_GUI_BENCH the
+# desktop program's benchmark (bench/gui/gui_bench.cpp, as bench/gui/run.sh builds it), to time the
+# desktop program with all cores and with --jobs 1 too; COLD_DIR where the image
 # lives (default /tmp/korvala-cold; made once, kept); ROUNDS (default 3), each running every
 # command once, starting one further on; ROUNDS=0 only makes the image.
 set -euo pipefail
@@ -16,6 +19,8 @@ export LC_ALL=C
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(dirname "$here")
 scan=${KORVALA_SCAN:-$repo/build/cli/korvala-scan}
+# The desktop program's benchmark (bench/gui/), when it has been built: KORVALA_GUI_BENCH names it.
+gui=${KORVALA_GUI_BENCH:-}
 cold=${COLD_DIR:-/tmp/korvala-cold}
 out=${BENCH_OUT:-$cold/results}
 rounds=${ROUNDS:-3}
@@ -64,10 +69,22 @@ for kind in "${kinds[@]}"; do
     echo "== $kind (cold): $root"
     "$scan" "$root" | head -n 2 | tr '\n' ' '
     echo
-    names=("floor" "korvala-scan" "korvala-scan --jobs 0" "du -sbl" "ncdu -0 -o /dev/null"
-        "gdu -n -p")
-    commands=("$floor $root" "$scan $root" "$scan --jobs 0 $root" "du -sbl $root"
-        "ncdu -0 -o /dev/null $root" "gdu -n -p $root")
+    names=("floor" "korvala-scan" "korvala-scan --jobs 0")
+    commands=("$floor $root" "$scan $root" "$scan --jobs 0 $root")
+    # The desktop program's scan, from the click on Scan to the results window, off screen; the
+    # program's start (Qt's own files come from the host's cache) is in its time too.
+    if [[ -n $gui ]]; then
+        names+=("desktop --jobs 1" "desktop")
+        commands+=("env QT_QPA_PLATFORM=offscreen $gui scan $root --jobs 1"
+            "env QT_QPA_PLATFORM=offscreen $gui scan $root --jobs 0")
+    fi
+    # The peers, where they are installed.
+    for peer in "du -sbl" "ncdu -0 -o /dev/null" "gdu -n -p"; do
+        if command -v "${peer%% *}" >/dev/null; then
+            names+=("$peer")
+            commands+=("$peer $root")
+        fi
+    done
     n=${#commands[@]}
     rm -f "$out/$kind"-cold*.json
     for ((round = 0; round < rounds; round++)); do

@@ -236,24 +236,31 @@ def scaling(kind, round_files):
 
 
 def cold(kind, round_files):
-    """Medians of cold runs, with ratios to the one-thread floor and to gdu."""
+    """Medians of cold runs, with ratios to the one-thread floor and to gdu (where it ran)."""
     times = {}
     for path in sorted(round_files):
         with open(path) as f:
             for result in json.load(f)["results"]:
                 times.setdefault(result["command"], []).extend(result["times"])
     medians = {name: statistics.median(values) for name, values in times.items()}
-    floor, gdu = medians["floor"], medians["gdu -n -p"]
+    floor, gdu = medians["floor"], medians.get("gdu -n -p")
     print(f"\n{kind}, cold: medians of {len(round_files)} runs per command\n")
     print("| command | median (s) | fastest (s) | slowest (s) | × floor | × gdu |")
     print("|---|---:|---:|---:|---:|---:|")
     for name in times:
         m = medians[name]
+        versus_gdu = f"{m / gdu:.3f}" if gdu else "n/a"
         print(f"| {name} | {m:.3f} | {min(times[name]):.3f} | {max(times[name]):.3f} | "
-              f"{m / floor:.3f} | {m / gdu:.3f} |")
+              f"{m / floor:.3f} | {versus_gdu} |")
     jobs = medians["korvala-scan --jobs 0"]
-    print(f"\n- korvala-scan --jobs 0 ahead of gdu -n -p (all cores), cold: "
-          f"{'met' if jobs < gdu else 'MISSED'} ({jobs:.3f} s against {gdu:.3f} s)")
+    if gdu:
+        print(f"\n- korvala-scan --jobs 0 ahead of gdu -n -p (all cores), cold: "
+              f"{'met' if jobs < gdu else 'MISSED'} ({jobs:.3f} s against {gdu:.3f} s)")
+    if "desktop" in medians and "desktop --jobs 1" in medians:
+        ratio = medians["desktop"] / medians["desktop --jobs 1"]
+        print(f"- desktop program on all cores at most 0.2x itself with --jobs 1, cold: "
+              f"{'met' if ratio <= 0.2 else 'MISSED'} ({ratio:.3f}: {medians['desktop']:.3f} s "
+              f"against {medians['desktop --jobs 1']:.3f} s)")
 
 
 def main():

@@ -38,6 +38,9 @@ constexpr korvala::ToolkitOption kQtOptions[] = {
 const char* QtOption(const std::vector<std::string>& qtArguments, std::string_view name) {
     for (std::size_t i = 0; i < qtArguments.size(); ++i) {
         std::string_view argument = qtArguments[i];
+        if (!argument.starts_with('-')) {
+            continue;  // another option's value
+        }
         argument.remove_prefix(argument.starts_with("--") ? 2 : 1);
         if (argument == name && i + 1 < qtArguments.size()) {
             return qtArguments[i + 1].c_str();
