@@ -54,8 +54,20 @@ DesktopCommandLine ParseDesktopCommandLine(int argc, const char* const* argv,
     return commandLine;
 }
 
-std::string DesktopUsage(std::string_view program) {
+std::string DesktopUsage(std::string_view program, UsageLayout layout) {
     const std::string name(program);
+    if (layout == UsageLayout::MessageBox) {
+        return "Usage: " + name +
+               " [--jobs N] [DIRECTORY]\n\n"
+               "Opens the window that measures a directory tree, its directory list on DIRECTORY "
+               "(default: the current directory). Scan counts the folders, files and bytes below "
+               "the list's directory.\n\n"
+               "-j N, --jobs N: walk the tree on N threads, from 0 to 1024. 0, the default: one "
+               "per online processor; 1: on one thread. The figures, the errors and the last "
+               "caption are the same for every N.\n"
+               "--help: show this help.\n"
+               "--version: show the version.\n";
+    }
     return "Usage: " + name +
            " [--jobs N] [DIRECTORY]\n"
            "Opens the window that measures a directory tree, its directory list on DIRECTORY\n"

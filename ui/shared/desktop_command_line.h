@@ -36,7 +36,11 @@ struct ToolkitOption {
 DesktopCommandLine ParseDesktopCommandLine(int argc, const char* const* argv,
                                            std::span<const ToolkitOption> toolkitOptions = {});
 
+// Where the help text is shown: a terminal, in columns of a fixed-width font, or a message box,
+// whose font is proportional and which wraps lines itself.
+enum class UsageLayout { Terminal, MessageBox };
+
 // The help text of the desktop program named `program`, ending in a newline.
-std::string DesktopUsage(std::string_view program);
+std::string DesktopUsage(std::string_view program, UsageLayout layout = UsageLayout::Terminal);
 
 }  // namespace korvala

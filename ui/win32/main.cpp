@@ -51,7 +51,7 @@ std::optional<korvala::DesktopCommandLine> ReadCommandLine(int& status) {
         argv.push_back(argument.c_str());
     }
     argv.push_back(nullptr);
-    const std::string usage = korvala::DesktopUsage("korvala");
+    const std::string usage = korvala::DesktopUsage("korvala", korvala::UsageLayout::MessageBox);
     status = 0;
     try {
         korvala::DesktopCommandLine commandLine =
