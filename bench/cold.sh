@@ -10,7 +10,7 @@
 #
 # Settings (environment): KORVALA_SCAN, BENCH_OUT as for compare.sh; KORVALA_GUI_BENCH the
 # desktop program's benchmark (bench/gui/gui_bench.cpp, as bench/gui/run.sh builds it), to time the
-# desktop program with all cores and with --jobs 1 too; COLD_DIR where the image
+# desktop program from Scan to results with all cores and with --jobs 1 too; COLD_DIR where the image
 # lives (default /tmp/korvala-cold; made once, kept); ROUNDS (default 3), each running every
 # command once, starting one further on; ROUNDS=0 only makes the image.
 set -euo pipefail
@@ -19,7 +19,7 @@ export LC_ALL=C
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(dirname "$here")
 scan=${KORVALA_SCAN:-$repo/build/cli/korvala-scan}
-# The desktop program's benchmark (bench/gui/), when it has been built: KORVALA_GUI_BENCH names it.
+# The desktop program's benchmark (bench/gui/gui_bench.cpp), when it has been built.
 gui=${KORVALA_GUI_BENCH:-}
 cold=${COLD_DIR:-/tmp/korvala-cold}
 out=${BENCH_OUT:-$cold/results}
@@ -62,6 +62,26 @@ host=$(findmnt -n -o SOURCE -T "$cold")
 echo "Image $image on $host ($(findmnt -n -o FSTYPE -T "$cold")), loop device $loop with direct I/O"
 echo "Each run: unmount, mount, then the command; $rounds rounds."
 
+# The desktop program, off screen, with all cores and with --jobs 1, the tree mounted afresh before
+# each: its own time from the click on Scan to the results window, which leaves out the program's
+# start (Qt and its files, from the host's cache), as a person's click does.
+desktop_cold() {  # ROOT
+    local round jobs seconds all=() one=()
+    for ((round = 0; round < rounds; round++)); do
+        for jobs in $( ((round % 2)) && echo 1 0 || echo 0 1); do
+            sh -c "$remount" 2>/dev/null || mount -o ro,noatime "$loop" "$mnt"
+            seconds=$(env QT_QPA_PLATFORM=offscreen "$gui" scan "$1" --jobs "$jobs" 2>/dev/null |
+                awk '$1 == "scan_to_results_exposed_s" { print $2 }')
+            if ((jobs == 0)); then all+=("$seconds"); else one+=("$seconds"); fi
+        done
+    done
+    median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+    awk -v a="$(median "${all[@]}")" -v o="$(median "${one[@]}")" -v ea="${all[*]}" -v eo="${one[*]}" 'BEGIN {
+        printf "- desktop program, Scan to results, cold: all cores median %.3f s (each: %s), --jobs 1 median %.3f s (each: %s)\n", a, ea, o, eo
+        printf "- desktop program on all cores at most 0.2x itself with --jobs 1, cold: %s (%.3f)\n", (a / o <= 0.2) ? "met" : "MISSED", a / o
+    }'
+}
+
 for kind in "${kinds[@]}"; do
     sh -c "$remount" 2>/dev/null || mount -o ro,noatime "$loop" "$mnt"
     root=$mnt/$kind
@@ -71,13 +91,6 @@ for kind in "${kinds[@]}"; do
     echo
     names=("floor" "korvala-scan" "korvala-scan --jobs 0")
     commands=("$floor $root" "$scan $root" "$scan --jobs 0 $root")
-    # The desktop program's scan, from the click on Scan to the results window, off screen; the
-    # program's start (Qt's own files come from the host's cache) is in its time too.
-    if [[ -n $gui ]]; then
-        names+=("desktop --jobs 1" "desktop")
-        commands+=("env QT_QPA_PLATFORM=offscreen $gui scan $root --jobs 1"
-            "env QT_QPA_PLATFORM=offscreen $gui scan $root --jobs 0")
-    fi
     # The peers, where they are installed.
     for peer in "du -sbl" "ncdu -0 -o /dev/null" "gdu -n -p"; do
         if command -v "${peer%% *}" >/dev/null; then
@@ -98,6 +111,9 @@ for kind in "${kinds[@]}"; do
         echo "   round $((round + 1))/$rounds done"
     done
     python3 "$here/summarize.py" cold "$kind" "$out/$kind"-cold*.json | tee "$out/$kind-cold.md"
+    if [[ -n $gui ]]; then
+        desktop_cold "$root" | tee -a "$out/$kind-cold.md"
+    fi
 done
 umount "$mnt"
 losetup -d "$loop"

@@ -256,11 +256,6 @@ def cold(kind, round_files):
     if gdu:
         print(f"\n- korvala-scan --jobs 0 ahead of gdu -n -p (all cores), cold: "
               f"{'met' if jobs < gdu else 'MISSED'} ({jobs:.3f} s against {gdu:.3f} s)")
-    if "desktop" in medians and "desktop --jobs 1" in medians:
-        ratio = medians["desktop"] / medians["desktop --jobs 1"]
-        print(f"- desktop program on all cores at most 0.2x itself with --jobs 1, cold: "
-              f"{'met' if ratio <= 0.2 else 'MISSED'} ({ratio:.3f}: {medians['desktop']:.3f} s "
-              f"against {medians['desktop --jobs 1']:.3f} s)")
 
 
 def main():
