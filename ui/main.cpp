@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,66 +109,16 @@ bool HasSomewhereToShowWindows(const std::vector<std::string>& qtArguments) {
     return true;
 }
 
-// Reads the command line, or says what is wrong with it; null when the program is to end, with
-// `status` set.
-std::optional<korvala::DesktopCommandLine> ReadCommandLine(int argc, char** argv, int& status) {
-    try {
-        korvala::DesktopCommandLine commandLine =
-            korvala::ParseDesktopCommandLine(argc, argv, kQtOptions);
-        status = 0;
-        if (commandLine.help) {
-            std::fputs(korvala::DesktopUsage("korvala").c_str(), stdout);
-            return std::nullopt;
-        }
-        if (commandLine.version) {
-            std::fputs("korvala " KORVALA_VERSION "\n", stdout);
-            return std::nullopt;
-        }
-        return commandLine;
-    } catch (const korvala::UsageError& error) {
-        std::fprintf(stderr, "korvala: %s\n%s", error.what(),
-                     korvala::DesktopUsage("korvala").c_str());
-        status = 2;
-        return std::nullopt;
-    }
-}
-
-// Makes the directory given on the command line the current one, where the directory list starts;
-// false, having said why, when it cannot be entered.
-bool EnterGivenDirectory(const std::string& directory) {
-    try {
-        korvala::ChangeDirectory(directory);
-        return true;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "korvala: %s: %s\n", directory.c_str(),
-                     korvala::MessageWithFullStop(korvala::ErrorMessageOf(error)).c_str());
-        return false;
-    }
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    int status = 0;
-    const std::optional<korvala::DesktopCommandLine> commandLine =
-        ReadCommandLine(argc, argv, status);
-    if (!commandLine) {
-        return status;
-    }
-    if (commandLine->directory) {
-        if (!EnterGivenDirectory(*commandLine->directory)) {
-            return 2;
-        }
-    } else {
-        EnsureNamedWorkingDirectory();
-    }
+// Opens the windows on the current directory and runs the event loop until the main window is
+// closed; ends at once, saying why, when there is nowhere to show them.
+int ShowWindows(const korvala::DesktopCommandLine& commandLine, char* program) {
     PreferX11WhereThereIsAChoice();
-    if (!HasSomewhereToShowWindows(commandLine->toolkitArguments)) {
+    if (!HasSomewhereToShowWindows(commandLine.toolkitArguments)) {
         return 1;
     }
     // Qt sees its own options only: a directory named like one of them is the program's.
-    std::vector<char*> qtArgv{argv[0]};
-    std::vector<std::string> qtArguments = commandLine->toolkitArguments;
+    std::vector<std::string> qtArguments = commandLine.toolkitArguments;
+    std::vector<char*> qtArgv{program};
     for (std::string& argument : qtArguments) {
         qtArgv.push_back(argument.data());
     }
@@ -182,7 +131,41 @@ int main(int argc, char** argv) {
     Application->setWindowIcon(QIcon(QStringLiteral(":/korvala/pictures/korvala.xpm")));
     Application->CreateForm(Form1);
     Application->CreateForm(Form2);
-    Form1->Jobs = commandLine->jobs;
+    Form1->Jobs = commandLine.jobs;
     Application->Run();
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    korvala::DesktopCommandLine commandLine;
+    // What the command line asks for is done before there is a window to report an error in, so
+    // its errors are caught here, and a window's in the application's error report.
+    try {
+        commandLine = korvala::ParseDesktopCommandLine(argc, argv, kQtOptions);
+        if (commandLine.help) {
+            std::fputs(korvala::DesktopUsage("korvala").c_str(), stdout);
+            return 0;
+        }
+        if (commandLine.version) {
+            std::fputs("korvala " KORVALA_VERSION "\n", stdout);
+            return 0;
+        }
+        // The directory list starts at the current directory.
+        if (commandLine.directory) {
+            korvala::ChangeDirectory(*commandLine.directory);
+        } else {
+            EnsureNamedWorkingDirectory();
+        }
+    } catch (const korvala::UsageError& error) {
+        std::fprintf(stderr, "korvala: %s\n%s", error.what(),
+                     korvala::DesktopUsage("korvala").c_str());
+        return 2;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "korvala: %s: %s\n", commandLine.directory.value_or("").c_str(),
+                     korvala::MessageWithFullStop(korvala::ErrorMessageOf(error)).c_str());
+        return 2;
+    }
+    return ShowWindows(commandLine, argv[0]);
 }

@@ -4,7 +4,6 @@
 #include <shellapi.h>
 
 #include <exception>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,47 +41,6 @@ std::vector<std::string> Arguments() {
     return arguments;
 }
 
-// Reads the command line and enters the directory it gives; null when the program is to end
-// before its windows, with `status` set, having said why in a box.
-std::optional<korvala::DesktopCommandLine> ReadCommandLine(int& status) {
-    const std::vector<std::string> arguments = Arguments();
-    std::vector<const char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(argument.c_str());
-    }
-    argv.push_back(nullptr);
-    const std::string usage = korvala::DesktopUsage("korvala", korvala::UsageLayout::MessageBox);
-    status = 0;
-    try {
-        korvala::DesktopCommandLine commandLine =
-            korvala::ParseDesktopCommandLine(static_cast<int>(arguments.size()), argv.data());
-        if (commandLine.help) {
-            Say(usage, MB_ICONINFORMATION);
-            return std::nullopt;
-        }
-        if (commandLine.version) {
-            Say("Korvala " KORVALA_VERSION, MB_ICONINFORMATION);
-            return std::nullopt;
-        }
-        if (commandLine.directory) {
-            try {
-                korvala::ChangeDirectory(*commandLine.directory);
-            } catch (const std::exception& error) {
-                Say(*commandLine.directory + ": " +
-                        korvala::MessageWithFullStop(korvala::ErrorMessageOf(error)),
-                    MB_ICONSTOP);
-                status = 2;
-                return std::nullopt;
-            }
-        }
-        return commandLine;
-    } catch (const korvala::UsageError& error) {
-        Say(std::string("korvala: ") + error.what() + "\n\n" + usage, MB_ICONSTOP);
-        status = 2;
-        return std::nullopt;
-    }
-}
-
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*commandLine*/,
@@ -90,10 +48,41 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
     // A drive without its medium reports "not ready" to the program instead of asking the user
     // in a box of the system's; also the directory given on the command line.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    int status = 0;
-    const std::optional<korvala::DesktopCommandLine> commandLine = ReadCommandLine(status);
-    if (!commandLine) {
-        return status;
+    const std::vector<std::string> arguments = Arguments();
+    std::vector<const char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(argument.c_str());
+    }
+    argv.push_back(nullptr);
+    korvala::DesktopCommandLine commandLine;
+    // What the command line asks for is done before there is a window to report an error in, so
+    // its errors are caught here, and a window's in the application's error report.
+    try {
+        commandLine =
+            korvala::ParseDesktopCommandLine(static_cast<int>(arguments.size()), argv.data());
+        if (commandLine.help) {
+            Say(korvala::DesktopUsage("korvala", korvala::UsageLayout::MessageBox),
+                MB_ICONINFORMATION);
+            return 0;
+        }
+        if (commandLine.version) {
+            Say("Korvala " KORVALA_VERSION, MB_ICONINFORMATION);
+            return 0;
+        }
+        // The directory list starts at the current directory.
+        if (commandLine.directory) {
+            korvala::ChangeDirectory(*commandLine.directory);
+        }
+    } catch (const korvala::UsageError& error) {
+        Say(std::string("korvala: ") + error.what() + "\n\n" +
+                korvala::DesktopUsage("korvala", korvala::UsageLayout::MessageBox),
+            MB_ICONSTOP);
+        return 2;
+    } catch (const std::exception& error) {
+        Say(commandLine.directory.value_or("") + ": " +
+                korvala::MessageWithFullStop(korvala::ErrorMessageOf(error)),
+            MB_ICONSTOP);
+        return 2;
     }
     // The walk handles no messages while it runs; the system must not swap the window for a
     // frozen "not responding" copy meanwhile, which would stop the caption showing the progress.
@@ -106,7 +95,7 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
     Application->SetTitle(L"Korvala");
     Application->CreateForm(Form1);
     Application->CreateForm(Form2);
-    Form1->Jobs = commandLine->jobs;
+    Form1->Jobs = commandLine.jobs;
     Application->Run();
     return 0;
 }
