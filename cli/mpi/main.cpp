@@ -97,9 +97,9 @@ void PrintResults(OutputStream& output, const std::string& root,
 // the reduced figures, or, when any process failed or the sums go out of range, what the
 // one-thread walk on rank 0 alone gives, so that the error (or the figures of a tree changed
 // since) is the one a user sees with one job. Throws on rank 0 only.
-void Scan(const korvala::mpi::Job& job, const korvala::cli::CommandLine& commandLine,
-          bool verbose, const std::string& root, const korvala::Separators& separators,
-          OutputStream& output, OutputStream& errors) {
+void Scan(const korvala::mpi::Job& job, const korvala::cli::CommandLine& commandLine, bool verbose,
+          const std::string& root, const korvala::Separators& separators, OutputStream& output,
+          OutputStream& errors) {
     const bool rankZero = job.Rank() == 0;
     std::optional<korvala::cli::ProgressPrinter> printer;
     std::optional<korvala::ProgressLineBuilder> lines;
@@ -112,8 +112,8 @@ void Scan(const korvala::mpi::Job& job, const korvala::cli::CommandLine& command
         }
         figures = [&](std::int64_t items, std::int64_t size) {
             if (items > 0) {
-                const auto ordinal = static_cast<std::int32_t>(std::min<std::int64_t>(
-                    items, std::numeric_limits<std::int32_t>::max()));
+                const auto ordinal = static_cast<std::int32_t>(
+                    std::min<std::int64_t>(items, std::numeric_limits<std::int32_t>::max()));
                 const std::string_view line = lines->Build(ordinal, size);
                 if (line != shownLine) {
                     shownLine = line;
@@ -123,8 +123,7 @@ void Scan(const korvala::mpi::Job& job, const korvala::cli::CommandLine& command
         };
     }
     korvala::mpi::Exchange exchange(job, figures, kProgressInterval);
-    const unsigned threads =
-        commandLine.jobs == 0 ? korvala::OnlineProcessors() : commandLine.jobs;
+    const unsigned threads = commandLine.jobs == 0 ? korvala::OnlineProcessors() : commandLine.jobs;
 
     const auto start = std::chrono::steady_clock::now();
     korvala::mpi::Job::Part mine;

@@ -84,9 +84,9 @@ std::optional<std::string> Job::Broadcast(const std::optional<std::string>& text
 
 std::optional<Job::Part> Job::Reduce(const Part& mine) const {
     constexpr int kFields = 7;
-    const std::int64_t sent[kFields] = {mine.complete ? 1 : 0,       mine.totals.ItemCount - 1,
-                                        mine.totals.FileCount,       mine.totals.FolderCount,
-                                        mine.totals.TotalSize,       mine.totals.FileBytes,
+    const std::int64_t sent[kFields] = {mine.complete ? 1 : 0, mine.totals.ItemCount - 1,
+                                        mine.totals.FileCount, mine.totals.FolderCount,
+                                        mine.totals.TotalSize, mine.totals.FileBytes,
                                         mine.workReceived};
     std::vector<std::int64_t> all(rank_ == 0 ? std::size_t{kFields} * size_ : 0);
     MPI_Gather(sent, kFields, MPI_INT64_T, all.data(), kFields, MPI_INT64_T, 0, MPI_COMM_WORLD);
@@ -201,57 +201,57 @@ void Exchange::Receive(SharedWalk& walk, int source, int tag) {
         return value;
     };
     switch (tag) {
-    case kAskForWork: {
-        std::vector<std::string> paths;
-        if (!ending_ && !walk.Failed()) {
-            paths = walk.GiveAway();
-        }
-        if (paths.empty()) {
-            Send(source, kNoWork);
+        case kAskForWork: {
+            std::vector<std::string> paths;
+            if (!ending_ && !walk.Failed()) {
+                paths = walk.GiveAway();
+            }
+            if (paths.empty()) {
+                Send(source, kNoWork);
+                break;
+            }
+            const std::vector<char> packed = Packed(paths);
+            termination_.WorkSent();
+            Send(source, kWork, packed.data(), static_cast<int>(packed.size()));
             break;
         }
-        const std::vector<char> packed = Packed(paths);
-        termination_.WorkSent();
-        Send(source, kWork, packed.data(), static_cast<int>(packed.size()));
-        break;
-    }
-    case kWork:
-        asking_ = false;
-        termination_.WorkReceived();
-        // Work that comes after the end is left: the walk is stopped.
-        if (!ending_ && !walk.Failed()) {
-            walk.Receive(Unpacked(buffer_));
-            ++workReceived_;
-        }
-        break;
-    case kNoWork:
-        asking_ = false;
-        break;
-    case kToken:
-        if (!ending_) {
-            termination_.TokenArrived({int64At(0), int64At(1) != 0});
-        }
-        break;
-    case kFigures:
-        figures_[static_cast<std::size_t>(source)] = {int64At(0), int64At(1)};
-        break;
-    case kFailed:
-        if (!ending_) {
+        case kWork:
+            asking_ = false;
+            termination_.WorkReceived();
+            // Work that comes after the end is left: the walk is stopped.
+            if (!ending_ && !walk.Failed()) {
+                walk.Receive(Unpacked(buffer_));
+                ++workReceived_;
+            }
+            break;
+        case kNoWork:
+            asking_ = false;
+            break;
+        case kToken:
+            if (!ending_) {
+                termination_.TokenArrived({int64At(0), int64At(1) != 0});
+            }
+            break;
+        case kFigures:
+            figures_[static_cast<std::size_t>(source)] = {int64At(0), int64At(1)};
+            break;
+        case kFailed:
+            if (!ending_) {
+                ending_ = stopped_ = true;
+                SendToAll(kStop);
+            }
+            break;
+        case kStop:
             ending_ = stopped_ = true;
-            SendToAll(kStop);
-        }
-        break;
-    case kStop:
-        ending_ = stopped_ = true;
-        break;
-    case kOver:
-        ending_ = true;
-        break;
-    case kLast:
-        ++finished_;
-        break;
-    default:
-        break;
+            break;
+        case kOver:
+            ending_ = true;
+            break;
+        case kLast:
+            ++finished_;
+            break;
+        default:
+            break;
     }
 }
 

@@ -82,11 +82,11 @@ private:
     std::chrono::milliseconds interval_;
     Termination termination_;
     std::mt19937 random_;
-    bool asking_ = false;        // a request for work is on its way, unanswered
-    bool failureTold_ = false;   // this process's failure was told to rank 0
-    bool ending_ = false;        // rank 0 said the walk is over, or stopped it
-    bool stopped_ = false;       // and it was stopped
-    int finished_ = 0;           // processes that have sent their last message here
+    bool asking_ = false;       // a request for work is on its way, unanswered
+    bool failureTold_ = false;  // this process's failure was told to rank 0
+    bool ending_ = false;       // rank 0 said the walk is over, or stopped it
+    bool stopped_ = false;      // and it was stopped
+    int finished_ = 0;          // processes that have sent their last message here
     std::int64_t workReceived_ = 0;
     std::vector<char> buffer_;
     std::vector<std::array<std::int64_t, 2>> figures_;  // rank 0: the others' latest figures

@@ -46,6 +46,35 @@ void AddCounts(ScanStatistics& totals, const WorkerCounts& counts) {
     CheckedAdd(totals.FileBytes, counts.fileBytes);
 }
 
+// What the exchange sees of this process's walk.
+class SharedPart : public SharedWalk {
+public:
+    explicit SharedPart(WalkState& state) : state_(state) {}
+
+    bool Idle() override { return state_.Idle(); }
+    bool Failed() override { return state_.Stopped(); }
+    void Wait(std::chrono::microseconds most) override { state_.WaitForIdle(most); }
+    std::vector<std::string> GiveAway() override {
+        std::vector<std::string> paths;
+        for (WalkJob& job : state_.TakeHalf()) {
+            paths.push_back(std::move(job.path));  // its descriptor is closed here
+        }
+        return paths;
+    }
+    void Receive(std::vector<std::string> paths) override {
+        for (std::string& path : paths) {
+            WalkJob job;
+            job.path = std::move(path);
+            state_.Push(std::move(job));
+        }
+    }
+    std::int64_t CountedItems() override { return state_.ProgressItems(); }
+    std::int64_t CountedSize() override { return state_.ProgressSize(); }
+
+private:
+    WalkState& state_;
+};
+
 }  // namespace
 
 ParallelTreeWalker::ParallelTreeWalker(std::string root, unsigned workers,
@@ -61,29 +90,21 @@ ParallelTreeWalker::ParallelTreeWalker(std::string root, unsigned workers,
       ops_(ops) {}
 
 void ParallelTreeWalker::Walk() {
-    WalkJob rootJob;
-    int fd = OpenPath(ops_, root_, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd == -EACCES) {
-        rootJob.readable = false;  // a directory that cannot be read counts as empty
-        fd = OpenPath(ops_, root_, O_PATH | O_DIRECTORY | O_CLOEXEC);
-    }
-    if (fd < 0) {
-        ThrowInOut(fd);
-    }
-    rootJob.fd = UniqueFd(fd);
-    struct stat status {};
-    if (const int result = ops_.Stat(fd, &status); result < 0) {
-        ThrowInOut(result);
-    }
-    rootJob.identity = DirectoryIdentity{status.st_dev, status.st_ino};
-    rootJob.above = std::make_shared<const DirectoryPath>();
+    Walk(nullptr, true);
+}
 
+void ParallelTreeWalker::WalkShared(WorkExchange& exchange, bool fromRoot) {
+    Walk(&exchange, fromRoot);
+}
+
+void ParallelTreeWalker::Walk(WorkExchange* exchange, bool fromRoot) {
     const DescriptorPlan plan(workers_, DescriptorBudget());
     WalkState state(plan.workers, plan);
-    state.Push(std::move(rootJob));
+    SharedRoot sharedRoot{-1, {}};
+    UniqueFd sharedRootFd;
     std::vector<std::unique_ptr<ParallelWorker>> workers;
     std::vector<std::thread> threads;
-    const bool reportProgress = static_cast<bool>(progress_);
+    const bool reportProgress = static_cast<bool>(progress_) || exchange;
     ProgressLineBuilder progressLine(root_, separators_);
     const auto lineFor = [&](std::int64_t items, std::int64_t size) {
         const std::int64_t ordinal = std::min<std::int64_t>(items, INT32_MAX);
@@ -91,6 +112,19 @@ void ParallelTreeWalker::Walk() {
     };
     std::string shownLine;  // the newest line the periodic progress gave
     try {
+        WalkJob rootJob = OpenRoot();
+        if (exchange) {
+            // Kept for opening the directories that other processes give by path.
+            sharedRootFd = UniqueFd(fcntl(rootJob.fd.Get(), F_DUPFD_CLOEXEC, 0));
+            if (!sharedRootFd.Valid()) {
+                throw EInOutError(errno);
+            }
+            sharedRoot = SharedRoot{sharedRootFd.Get(), rootJob.identity};
+            state.Share(sharedRoot);
+        }
+        if (fromRoot) {
+            state.Push(std::move(rootJob));
+        }
         for (unsigned i = 0; i < plan.workers; ++i) {
             workers.push_back(std::make_unique<ParallelWorker>(state, ops_, reportProgress));
         }
@@ -106,8 +140,13 @@ void ParallelTreeWalker::Walk() {
         // With none started, this thread is the one worker.
         const auto started = std::max<unsigned>(static_cast<unsigned>(threads.size()), 1);
         state.NeverStarted(plan.workers - started);
+        if (exchange && threads.empty()) {
+            throw EInOutError(EAGAIN);  // this thread is the exchange's
+        }
         if (threads.empty()) {
             workers.front()->Run();
+        } else if (exchange) {
+            RunExchange(*exchange, state);
         } else if (reportProgress) {
             std::int64_t shown = 0;
             while (!state.WaitForEnd(progressInterval_)) {
@@ -121,6 +160,14 @@ void ParallelTreeWalker::Walk() {
         }
     } catch (...) {
         state.Fail(std::current_exception());
+        if (exchange && threads.empty()) {
+            // Failed before the exchange began: it must still run, to stop the others.
+            try {
+                RunExchange(*exchange, state);
+            } catch (...) {
+                // this walk's own error is the one thrown
+            }
+        }
     }
     for (std::thread& thread : threads) {
         thread.join();
@@ -139,13 +186,41 @@ void ParallelTreeWalker::Walk() {
         AddCounts(totals_, worker->Counted());
     }
     // The last entry's line, unless the periodic progress caught the walk already done.
-    if (progress_ && totals_.ItemCount > 1) {
+    if (progress_ && !exchange && totals_.ItemCount > 1) {
         if (const std::string_view last =
                 progressLine.Build(totals_.ItemCount - 1, totals_.TotalSize);
             last != shownLine) {
             progress_(last);
         }
     }
+}
+
+WalkJob ParallelTreeWalker::OpenRoot() {
+    WalkJob rootJob;
+    int fd = OpenPath(ops_, root_, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd == -EACCES) {
+        rootJob.readable = false;  // a directory that cannot be read counts as empty
+        fd = OpenPath(ops_, root_, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+    if (fd < 0) {
+        ThrowInOut(fd);
+    }
+    rootJob.fd = UniqueFd(fd);
+    struct stat status {};
+    if (const int result = ops_.Stat(fd, &status); result < 0) {
+        ThrowInOut(result);
+    }
+    rootJob.identity = DirectoryIdentity{status.st_dev, status.st_ino};
+    rootJob.above = std::make_shared<const DirectoryPath>();
+    return rootJob;
+}
+
+// Runs the exchange on this thread while the workers walk, and ends the walk when it returns;
+// what it throws stops the workers.
+void ParallelTreeWalker::RunExchange(WorkExchange& exchange, WalkState& state) {
+    SharedPart part(state);
+    exchange.Run(part);
+    state.End();
 }
 
 unsigned OnlineProcessors() {
@@ -160,6 +235,16 @@ void RunParallelScan(const std::string& root, unsigned workers, const ProgressSi
     ScanTotals.ItemCount = 1;
     ParallelTreeWalker(root, workers, progress, separators, ScanTotals, ops, progressInterval)
         .Walk();
+}
+
+void RunSharedScan(const std::string& root, unsigned workers, bool fromRoot,
+                   WorkExchange& exchange) {
+    ScanTotals = ScanStatistics{};
+    ScanTotals.ItemCount = 1;
+    RaiseOpenFileLimit();
+    const ProgressSink none;
+    ParallelTreeWalker(root, workers, none, Separators{}, ScanTotals, SystemDirectoryOps())
+        .WalkShared(exchange, fromRoot);
 }
 
 void RunParallelScan(const std::string& root, const ProgressSink& progress,

@@ -5,8 +5,10 @@
 #include <string_view>
 
 #include "core/platform/linux/directory_ops.h"
+#include "core/platform/linux/walk_state.h"
 #include "core/scan.h"
 #include "core/scan_totals.h"
+#include "core/work_exchange.h"
 
 namespace korvala {
 
@@ -44,7 +46,17 @@ public:
     // raise it on the same tree, as the sums of all workers are checked against the same ranges.
     void Walk();
 
+    // The same walk as one process's part of a walk shared through `exchange` with walks in
+    // other processes: begins at the root when `fromRoot`, otherwise with what the exchange
+    // gives, and ends when the exchange returns. `progress` is not called: the exchange reads
+    // the running figures. Throws this walk's first error, or what the exchange threw.
+    void WalkShared(WorkExchange& exchange, bool fromRoot);
+
 private:
+    void Walk(WorkExchange* exchange, bool fromRoot);
+    WalkJob OpenRoot();
+    void RunExchange(WorkExchange& exchange, WalkState& state);
+
     std::string root_;
     unsigned workers_;
     std::chrono::milliseconds progressInterval_;
