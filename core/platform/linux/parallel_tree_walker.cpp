@@ -98,7 +98,10 @@ void ParallelTreeWalker::WalkShared(WorkExchange& exchange, bool fromRoot) {
 }
 
 void ParallelTreeWalker::Walk(WorkExchange* exchange, bool fromRoot) {
-    const DescriptorPlan plan(workers_, DescriptorBudget());
+    // A shared walk keeps more directories queued, so that a process asked for work has some to
+    // give at once, and enough at a time that it is not asked again soon.
+    constexpr std::size_t kQueuedForOthers = 32;
+    const DescriptorPlan plan(workers_, DescriptorBudget(), exchange ? kQueuedForOthers : 0);
     WalkState state(plan.workers, plan);
     SharedRoot sharedRoot{-1, {}};
     UniqueFd sharedRootFd;
