@@ -4,7 +4,8 @@
 # status and listing request) of the model tree, mounted afresh for every run; korvala-scan walks
 # through one client with 1 and 15 threads, and korvala-scan-mpi with 1, 2, 4, 8 and 15
 # processes, each process through a client of its own at the same path (client.sh).
-# Usage (as root, for the mount namespaces): run.sh BUILD_DIRECTORY [DELAY_US [RUNS]]
+# Usage (as root, for the mount namespaces): run.sh BUILD_DIRECTORY [DELAY_US [RUNS]]; ONLY=mpi
+# leaves out korvala-scan's two runs (over a minute at 500 us).
 set -euo pipefail
 build=$(cd "$1" && pwd)
 delay=${2:-500}
@@ -14,7 +15,11 @@ model=/tmp/korvala-bench-model
 mountpoint=/tmp/korvala-bench-client
 passthrough=$build/bench/korvala-slow-passthrough
 client=("$here/client.sh" "$passthrough" "$model" "$delay" "$mountpoint")
-mpirun=(mpirun -q --oversubscribe --allow-run-as-root --bind-to none)
+# One machine: shared memory between the processes (MPI_TRANSPORT= for Open MPI's own choice,
+# which probes for networks and takes 0.2 s longer to start here).
+transport=${MPI_TRANSPORT---mca pml ob1 --mca btl self,vader}
+# shellcheck disable=SC2206
+mpirun=(mpirun -q --oversubscribe --allow-run-as-root --bind-to none $transport)
 
 # 50 directories of 20 directories of 50 files: 51,050 entries below the root, 51,051 with it.
 if [ ! -f "$model/.made" ]; then
@@ -47,6 +52,7 @@ seconds() {  # COMMAND...: its wall time, its output checked against the model's
 echo "delay ${delay} us a request, $(nproc) processors; load: $(cut -d' ' -f1-3 /proc/loadavg)"
 for run in $(seq "$runs"); do
     for jobs in 1 15; do
+        [ "${ONLY:-}" != mpi ] || break
         echo "korvala-scan --jobs $jobs, one client: $(seconds "${client[@]}" \
             "$build/cli/korvala-scan" --jobs "$jobs" "$mountpoint") s"
     done
@@ -54,6 +60,7 @@ for run in $(seq "$runs"); do
         t=$(seconds "${mpirun[@]}" -n "$processes" "${client[@]}" \
             "$build/cli/mpi/korvala-scan-mpi" --verbose "$mountpoint")
         walk=$(grep -o 'walk [0-9.]* s' /tmp/korvala-bench-client.err)
-        echo "korvala-scan-mpi -n $processes, a client each: $t s ($walk)"
+        spread=$(grep -o '[0-9]* to [0-9]* entries a process' /tmp/korvala-bench-client.err)
+        echo "korvala-scan-mpi -n $processes, a client each: $t s ($walk; $spread)"
     done
 done

@@ -168,12 +168,15 @@ void Scan(const korvala::mpi::Job& job, const korvala::cli::CommandLine& command
     }
     PrintResults(output, root, separators);
     if (verbose) {
-        char text[200];
+        char text[300];
         std::snprintf(text, sizeof text,
                       "%s: %d processes of %u threads; walk %.3f s, from the first directory "
-                      "handed out to the totals reduced; work handed over %lld times\n",
+                      "handed out to the totals reduced; work handed over %lld times; %lld to "
+                      "%lld entries a process\n",
                       kProgram.data(), job.Size(), threads, seconds,
-                      static_cast<long long>(whole->workReceived));
+                      static_cast<long long>(whole->workReceived),
+                      static_cast<long long>(whole->fewestEntries),
+                      static_cast<long long>(whole->mostEntries));
         WriteAll(errors, text);
     }
 }

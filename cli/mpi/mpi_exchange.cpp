@@ -2,6 +2,7 @@
 
 #include <mpi.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <thread>
@@ -98,6 +99,7 @@ std::optional<Job::Part> Job::Reduce(const Part& mine) const {
     std::int64_t items = 0;
     std::int64_t files = 0;
     std::int64_t folders = 0;
+    sum.fewestEntries = INT64_MAX;
     for (int rank = 0; rank < size_; ++rank) {
         const std::int64_t* part = all.data() + std::size_t{kFields} * rank;
         sum.complete = sum.complete && part[0] == 1;
@@ -107,6 +109,8 @@ std::optional<Job::Part> Job::Reduce(const Part& mine) const {
         CheckedAdd(sum.totals.TotalSize, part[4]);
         CheckedAdd(sum.totals.FileBytes, part[5]);
         sum.workReceived += part[6];
+        sum.fewestEntries = std::min(sum.fewestEntries, part[1]);
+        sum.mostEntries = std::max(sum.mostEntries, part[1]);
     }
     if (!sum.complete) {
         return sum;
@@ -137,7 +141,8 @@ void Exchange::Run(SharedWalk& walk) {
             break;
         }
         const bool idle = walk.Idle();
-        if (walk.Failed()) {
+        const bool failed = walk.Failed();
+        if (failed) {
             // A failed process keeps the token, so that the walk cannot be found over before
             // rank 0 has heard of the failure.
             if (!failureTold_) {
@@ -164,7 +169,7 @@ void Exchange::Run(SharedWalk& walk) {
             }
         }
         ShowProgress(walk, false);
-        if (idle) {
+        if (idle || failed) {
             std::this_thread::sleep_for(kIdlePoll);
         } else {
             walk.Wait(kBusyPoll);

@@ -35,6 +35,9 @@ public:
         bool complete = false;  // walked to the end, without an error anywhere
         ScanStatistics totals;
         std::int64_t workReceived = 0;
+        // In the sum: the fewest and the most entries one process counted.
+        std::int64_t fewestEntries = 0;
+        std::int64_t mostEntries = 0;
     };
     // Every rank's part, added up on rank 0 with the same range checks as one walk's figures
     // (EIntOverflow when they do not fit): complete only if every part is. The other ranks get

@@ -13,7 +13,10 @@ trap 'chmod -R u+rwx "$work" 2>/dev/null; rm -rf "$work"' EXIT
 mkdir -m 777 "$work/home"
 failures=0
 
-mpirun=(mpirun -q --oversubscribe --allow-run-as-root)
+# Shared memory between the processes of this one machine: Open MPI's probing for networks
+# would add a fifth of a second to every run.
+transport=(--mca pml ob1 --mca btl self,vader)
+mpirun=(mpirun -q --oversubscribe --allow-run-as-root "${transport[@]}")
 # Root ignores file modes: the trees with modes are walked as nobody.
 as_user=()
 if [ "$(id -u)" -eq 0 ]; then
@@ -116,7 +119,7 @@ errors)
     die=$(tree die)
     for processes_rank in 2:1 4:0 8:5; do
         processes=${processes_rank%:*} rank=${processes_rank#*:}
-        timeout 120 mpirun --oversubscribe --allow-run-as-root -n "$processes" \
+        timeout 120 mpirun --oversubscribe --allow-run-as-root "${transport[@]}" -n "$processes" \
             -x LD_PRELOAD="$hostile" -x KORVALA_TEST_DIE_RANK="$rank" "$scan_mpi" "$die" \
             >"$work/got.out" 2>"$work/got.err"
         status=$?
