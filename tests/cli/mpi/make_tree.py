@@ -67,6 +67,7 @@ def main():
     elif kind == "loops":
         os.makedirs(f"{root}/a/loop")
         os.makedirs(f"{root}/b/c")
+        os.makedirs(f"{root}/b/proc")
         files(f"{root}/b/c", 4, 3)
     elif kind == "unlistable":
         wide(root)

@@ -92,13 +92,14 @@ hostile)
     shapes=("${every[@]}")
     expect_same "one file of 2^62 bytes" "$(tree almost)"
     expect_same "a directory that cannot be listed" "$(tree unlistable)" "${as_user[@]}"
-    # A bind mount of the root inside itself, in a mount namespace of the test's own.
+    # A bind mount of the root inside itself, in a mount namespace of the test's own; as root
+    # also a proc file system, which is counted and not entered.
     loops=$(tree loops)
-    namespace=(unshare -m)
-    [ "$(id -u)" -eq 0 ] || namespace=(unshare -rm)
+    namespace=(unshare -m) proc='mount -t proc proc "$0/b/proc" &&'
+    [ "$(id -u)" -eq 0 ] || namespace=(unshare -rm) proc=
     if "${namespace[@]}" mount --bind "$loops" "$loops/a/loop" 2>/dev/null; then
         expect_same "a loop through a bind mount" "$loops" \
-            "${namespace[@]}" sh -c 'mount --bind "$0" "$0/a/loop" && exec "$@"' "$loops"
+            "${namespace[@]}" sh -c "$proc"' mount --bind "$0" "$0/a/loop" && exec "$@"' "$loops"
     else
         echo "SKIP: a loop through a bind mount: no mount namespace here" >&2
     fi
