@@ -161,7 +161,9 @@ void Scan(const korvala::mpi::Job& job, const korvala::cli::CommandLine& command
         if (printer) {
             progress = [&printer](std::string_view line) { printer->Show(line); };
         }
-        korvala::RunScan(root, progress, separators);
+        // Rank 0 is still in the directory it entered and named.
+        korvala::RunScanOfCurrentDirectory(root, progress, separators,
+                                           korvala::ScanOptions{.jobs = 1});
     }
     if (printer) {
         printer->Finish();
@@ -169,14 +171,21 @@ void Scan(const korvala::mpi::Job& job, const korvala::cli::CommandLine& command
     PrintResults(output, root, separators);
     if (verbose) {
         char text[300];
-        std::snprintf(text, sizeof text,
-                      "%s: %d processes of %u threads; walk %.3f s, from the first directory "
-                      "handed out to the totals reduced; work handed over %lld times; %lld to "
-                      "%lld entries a process\n",
-                      kProgram.data(), job.Size(), threads, seconds,
-                      static_cast<long long>(whole->workReceived),
-                      static_cast<long long>(whole->fewestEntries),
-                      static_cast<long long>(whole->mostEntries));
+        if (whole->complete) {
+            std::snprintf(text, sizeof text,
+                          "%s: %d processes of %u threads; walk %.3f s, from the first directory "
+                          "handed out to the totals reduced; work handed over %lld times; %lld "
+                          "to %lld entries a process\n",
+                          kProgram.data(), job.Size(), threads, seconds,
+                          static_cast<long long>(whole->workReceived),
+                          static_cast<long long>(whole->fewestEntries),
+                          static_cast<long long>(whole->mostEntries));
+        } else {
+            std::snprintf(text, sizeof text,
+                          "%s: %d processes of %u threads; the walk across them failed after "
+                          "%.3f s, and rank 0 walked again alone\n",
+                          kProgram.data(), job.Size(), threads, seconds);
+        }
         WriteAll(errors, text);
     }
 }

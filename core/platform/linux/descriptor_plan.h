@@ -13,8 +13,9 @@ struct DescriptorPlan {
     std::size_t queueCapacity;
     std::size_t heldLevels;
 
-    // A plan for at most `wanted` workers within `budget` descriptors, with room in the queue
-    // for `forOthers` more directories, which a walk shared with other processes keeps for them.
+    // A plan for at most `wanted` workers within `budget` descriptors: fewer when the budget is
+    // small, and one, with no queue, when it is smaller than one worker's share. A walk shared
+    // with other processes keeps room in the queue for `forOthers` more directories, for them.
     DescriptorPlan(unsigned wanted, std::size_t budget, std::size_t forOthers = 0);
 };
 

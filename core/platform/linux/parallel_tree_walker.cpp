@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <new>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -20,13 +20,19 @@
 #include "core/platform/linux/descriptor_budget.h"
 #include "core/platform/linux/descriptor_plan.h"
 #include "core/platform/linux/parallel_worker.h"
+#include "core/platform/linux/thread_budget.h"
 #include "core/platform/linux/walk_state.h"
+#include "core/platform/linux/worker_threads.h"
 #include "core/platform/open_file_limit.h"
 #include "core/scan_texts.h"
 
 namespace korvala {
 
 namespace {
+
+// A worker's calls nest a few frames deep whatever the tree (its levels are on the heap), so a
+// small stack does; 64 threads of the default 8 MiB would take half a gigabyte of address space.
+constexpr std::size_t kWorkerStackBytes = std::size_t{512} << 10;
 
 // Adds one worker's figures to the scan's, as the one-thread walk would have: ItemCount ends one
 // past the number of entries, and every field keeps to its range.
@@ -52,7 +58,13 @@ public:
     explicit SharedPart(WalkState& state) : state_(state) {}
 
     bool Idle() override { return state_.Idle(); }
-    bool Failed() override { return state_.Stopped(); }
+    bool Failed() override {
+        if (state_.NoWorkerLeft()) {
+            // Every thread started lacked the memory to begin, and this one is the exchange's.
+            state_.Fail(std::make_exception_ptr(EInOutError(EAGAIN)));
+        }
+        return state_.Stopped();
+    }
     void Wait(std::chrono::microseconds most) override { state_.WaitForIdle(most); }
     std::vector<std::string> GiveAway() override {
         std::vector<std::string> paths;
@@ -90,14 +102,53 @@ ParallelTreeWalker::ParallelTreeWalker(std::string root, unsigned workers,
       ops_(ops) {}
 
 void ParallelTreeWalker::Walk() {
-    Walk(nullptr, true);
+    WalkFrom(OpenRoot(root_));
+}
+
+void ParallelTreeWalker::WalkCurrentDirectory() {
+    WalkFrom(OpenRoot("."));
 }
 
 void ParallelTreeWalker::WalkShared(WorkExchange& exchange, bool fromRoot) {
-    Walk(&exchange, fromRoot);
+    WalkJob rootJob;
+    try {
+        rootJob = OpenRoot(root_);
+    } catch (...) {
+        // The other processes wait for this one: it takes part until they have stopped.
+        const std::exception_ptr error = std::current_exception();
+        WalkState state(0, DescriptorPlan(1, 0));
+        state.Fail(error);
+        try {
+            RunExchange(exchange, state);
+        } catch (...) {
+            // this walk's own error is the one thrown
+        }
+        std::rethrow_exception(error);
+    }
+    WalkFrom(std::move(rootJob), &exchange, fromRoot);
 }
 
-void ParallelTreeWalker::Walk(WorkExchange* exchange, bool fromRoot) {
+WalkJob ParallelTreeWalker::OpenRoot(const std::string& path) {
+    WalkJob rootJob;
+    int fd = OpenPath(ops_, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd == -EACCES) {
+        rootJob.readable = false;  // a directory that cannot be read counts as empty
+        fd = OpenPath(ops_, path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+    if (fd < 0) {
+        ThrowInOut(fd);
+    }
+    rootJob.fd = UniqueFd(fd);
+    struct stat status {};
+    if (const int result = ops_.Stat(fd, &status); result < 0) {
+        ThrowInOut(result);
+    }
+    rootJob.identity = DirectoryIdentity{status.st_dev, status.st_ino};
+    rootJob.above = std::make_shared<const DirectoryPath>();
+    return rootJob;
+}
+
+void ParallelTreeWalker::WalkFrom(WalkJob rootJob, WorkExchange* exchange, bool fromRoot) {
     // A shared walk keeps more directories queued, so that a process asked for work has some to
     // give at once, and enough at a time that it is not asked again soon.
     constexpr std::size_t kQueuedForOthers = 32;
@@ -105,17 +156,12 @@ void ParallelTreeWalker::Walk(WorkExchange* exchange, bool fromRoot) {
     WalkState state(plan.workers, plan);
     SharedRoot sharedRoot{-1, {}};
     UniqueFd sharedRootFd;
+    bool exchangeRan = false;
     std::vector<std::unique_ptr<ParallelWorker>> workers;
-    std::vector<std::thread> threads;
-    const bool reportProgress = static_cast<bool>(progress_) || exchange;
+    WorkerThreads threads(kWorkerStackBytes);
     ProgressLineBuilder progressLine(root_, separators_);
-    const auto lineFor = [&](std::int64_t items, std::int64_t size) {
-        const std::int64_t ordinal = std::min<std::int64_t>(items, INT32_MAX);
-        return progressLine.Build(static_cast<std::int32_t>(ordinal), size);
-    };
     std::string shownLine;  // the newest line the periodic progress gave
     try {
-        WalkJob rootJob = OpenRoot();
         if (exchange) {
             // Kept for opening the directories that other processes give by path.
             sharedRootFd = UniqueFd(fcntl(rootJob.fd.Get(), F_DUPFD_CLOEXEC, 0));
@@ -128,42 +174,40 @@ void ParallelTreeWalker::Walk(WorkExchange* exchange, bool fromRoot) {
         if (fromRoot) {
             state.Push(std::move(rootJob));
         }
-        for (unsigned i = 0; i < plan.workers; ++i) {
-            workers.push_back(std::make_unique<ParallelWorker>(state, ops_, reportProgress));
-        }
-        for (auto& worker : workers) {
-            try {
-                threads.emplace_back([&worker] { worker->Run(); });
-            } catch (const std::system_error&) {
-                // No more threads to be had (a limit on processes or tasks): the walk goes on
-                // with those started, or on this thread alone.
+        MakeWorkers(state, plan.workers, static_cast<bool>(progress_) || exchange, workers);
+        // With little address space, fewer threads, or none and this one alone.
+        const unsigned room = ThreadBudget(plan.workers, kWorkerStackBytes);
+        for (std::size_t i = 0; i < std::min<std::size_t>(room, workers.size()); ++i) {
+            ParallelWorker* const one = workers[i].get();
+            // A worker without the memory to begin is a thread refused.
+            if (!threads.Start([one, &state] {
+                    if (one->Prepare()) {
+                        one->Run();
+                    } else {
+                        state.NeverStarted(1);
+                    }
+                })) {
+                // No more threads to be had (a limit on processes, tasks or memory): the walk
+                // goes on with those started, or on this thread alone.
                 break;
             }
         }
         // With none started, this thread is the one worker.
-        const auto started = std::max<unsigned>(static_cast<unsigned>(threads.size()), 1);
+        const auto started = std::max<unsigned>(static_cast<unsigned>(threads.Started()), 1);
         state.NeverStarted(plan.workers - started);
-        if (exchange && threads.empty()) {
+        if (threads.Started() == 0 && exchange) {
             throw EInOutError(EAGAIN);  // this thread is the exchange's
-        }
-        if (threads.empty()) {
+        } else if (threads.Started() == 0) {
             workers.front()->Run();
         } else if (exchange) {
+            exchangeRan = true;
             RunExchange(*exchange, state);
-        } else if (reportProgress) {
-            std::int64_t shown = 0;
-            while (!state.WaitForEnd(progressInterval_)) {
-                const std::int64_t items = state.ProgressItems();
-                if (items != shown && items > 0) {
-                    shown = items;
-                    shownLine = lineFor(items, state.ProgressSize());
-                    progress_(shownLine);
-                }
-            }
+        } else {
+            shownLine = ShowProgressUntilTheEnd(state, progressLine, *workers.front());
         }
     } catch (...) {
         state.Fail(std::current_exception());
-        if (exchange && threads.empty()) {
+        if (exchange && !exchangeRan) {
             // Failed before the exchange began: it must still run, to stop the others.
             try {
                 RunExchange(*exchange, state);
@@ -172,9 +216,7 @@ void ParallelTreeWalker::Walk(WorkExchange* exchange, bool fromRoot) {
             }
         }
     }
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
+    threads.Join();
     if (const std::exception_ptr error = state.Error()) {
         for (const auto& worker : workers) {
             try {
@@ -198,24 +240,48 @@ void ParallelTreeWalker::Walk(WorkExchange* exchange, bool fromRoot) {
     }
 }
 
-WalkJob ParallelTreeWalker::OpenRoot() {
-    WalkJob rootJob;
-    int fd = OpenPath(ops_, root_, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd == -EACCES) {
-        rootJob.readable = false;  // a directory that cannot be read counts as empty
-        fd = OpenPath(ops_, root_, O_PATH | O_DIRECTORY | O_CLOEXEC);
+void ParallelTreeWalker::MakeWorkers(WalkState& state, unsigned count, bool reportProgress,
+                                     std::vector<std::unique_ptr<ParallelWorker>>& workers) {
+    try {
+        for (unsigned i = 0; i < count; ++i) {
+            workers.push_back(std::make_unique<ParallelWorker>(state, ops_, reportProgress));
+        }
+    } catch (const std::bad_alloc&) {
+        if (workers.empty()) {
+            throw;
+        }
     }
-    if (fd < 0) {
-        ThrowInOut(fd);
+}
+
+std::string ParallelTreeWalker::ShowProgressUntilTheEnd(WalkState& state,
+                                                        ProgressLineBuilder& progressLine,
+                                                        ParallelWorker& spare) {
+    // Without a sink there is nothing to show, only an end to wait for.
+    const std::chrono::milliseconds interval =
+        progress_ ? progressInterval_ : std::chrono::milliseconds(std::chrono::hours(1));
+    std::int64_t shown = 0;
+    std::string shownLine;
+    for (;;) {
+        switch (state.WaitForEnd(interval)) {
+            case WalkState::Wait::Ended:
+                return shownLine;
+            case WalkState::Wait::NobodyToWalk:
+                // Every thread started lacked the memory to begin: this one walks with its own.
+                state.Join();
+                spare.Run();
+                return shownLine;
+            case WalkState::Wait::Running:
+                break;
+        }
+        const std::int64_t items = state.ProgressItems();
+        if (progress_ && items != shown && items > 0) {
+            shown = items;
+            const std::int64_t ordinal = std::min<std::int64_t>(items, INT32_MAX);
+            shownLine =
+                progressLine.Build(static_cast<std::int32_t>(ordinal), state.ProgressSize());
+            progress_(shownLine);
+        }
     }
-    rootJob.fd = UniqueFd(fd);
-    struct stat status {};
-    if (const int result = ops_.Stat(fd, &status); result < 0) {
-        ThrowInOut(result);
-    }
-    rootJob.identity = DirectoryIdentity{status.st_dev, status.st_ino};
-    rootJob.above = std::make_shared<const DirectoryPath>();
-    return rootJob;
 }
 
 // Runs the exchange on this thread while the workers walk, and ends the walk when it returns;
@@ -255,7 +321,11 @@ void RunParallelScan(const std::string& root, const ProgressSink& progress,
                      std::chrono::milliseconds progressInterval) {
     // The workers keep a descriptor for every level they can, as the one-thread walk does.
     RaiseOpenFileLimit();
-    RunParallelScan(root, workers, progress, separators, SystemDirectoryOps(), progressInterval);
+    ScanTotals = ScanStatistics{};
+    ScanTotals.ItemCount = 1;
+    ParallelTreeWalker(root, workers, progress, separators, ScanTotals, SystemDirectoryOps(),
+                       progressInterval)
+        .WalkCurrentDirectory();
 }
 
 }  // namespace korvala

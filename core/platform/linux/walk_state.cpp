@@ -5,7 +5,10 @@
 namespace korvala {
 
 WalkState::WalkState(unsigned workers, const DescriptorPlan& plan)
-    : busy_(workers), capacity_(plan.queueCapacity), heldLevels_(plan.heldLevels) {}
+    : busy_(workers),
+      capacity_(plan.queueCapacity),
+      heldLevels_(plan.heldLevels),
+      workers_(workers) {}
 
 void WalkState::Push(WalkJob job) {
     {
@@ -48,6 +51,11 @@ bool WalkState::Idle() {
     return busy_ == 0 && queue_.empty();
 }
 
+bool WalkState::NoWorkerLeft() {
+    const std::lock_guard lock(mutex_);
+    return neverStarted_ >= workers_;
+}
+
 bool WalkState::WaitForIdle(std::chrono::microseconds interval) {
     std::unique_lock lock(mutex_);
     return done_.wait_for(lock, interval,
@@ -79,8 +87,15 @@ void WalkState::NeverStarted(unsigned count) {
     {
         const std::lock_guard lock(mutex_);
         busy_ -= count;
+        neverStarted_ += count;
     }
     wake_.notify_all();
+    done_.notify_all();
+}
+
+void WalkState::Join() {
+    const std::lock_guard lock(mutex_);
+    ++busy_;
 }
 
 void WalkState::Fail(std::exception_ptr error) {
@@ -100,9 +115,15 @@ std::exception_ptr WalkState::Error() {
     return error_;
 }
 
-bool WalkState::WaitForEnd(std::chrono::milliseconds interval) {
+WalkState::Wait WalkState::WaitForEnd(std::chrono::milliseconds interval) {
     std::unique_lock lock(mutex_);
-    return done_.wait_for(lock, interval, [this] { return finished_ || Stopped(); });
+    // A worker takes a job and counts itself busy under the lock, and only a busy one queues a
+    // job: idle workers and a queue that is not empty are a walk nobody is left to do.
+    const auto nobodyToWalk = [this] { return busy_ == 0 && !queue_.empty(); };
+    if (!done_.wait_for(lock, interval, [&] { return finished_ || Stopped() || nobodyToWalk(); })) {
+        return Wait::Running;
+    }
+    return nobodyToWalk() && !Stopped() ? Wait::NobodyToWalk : Wait::Ended;
 }
 
 }  // namespace korvala

@@ -66,6 +66,8 @@ public:
     const SharedRoot* Shared() const { return shared_; }
     // Whether every worker is idle with nothing queued.
     bool Idle();
+    // Whether no worker is left to walk: none could start, or every one lacked the memory.
+    bool NoWorkerLeft();
     // Waits up to `interval` for every worker to be idle, or for the walk to stop; true then.
     bool WaitForIdle(std::chrono::microseconds interval);
     // Takes half the queue (rounded up), the oldest jobs first, for another process.
@@ -73,17 +75,21 @@ public:
     // Ends a shared walk: the idle workers' Take returns false.
     void End();
 
-    // Takes `count` workers that were never started off the busy ones, so that the walk ends
-    // when those started are idle.
+    // Takes `count` workers that were never started, or could not start walking, off the busy
+    // ones, so that the walk ends when those started are idle.
     void NeverStarted(unsigned count);
+    // Counts the calling thread in as a worker, for a walk that no worker could start.
+    void Join();
 
     // Keeps the first error and stops every worker.
     void Fail(std::exception_ptr error);
     bool Stopped() const { return stopped_.load(std::memory_order_relaxed); }
     std::exception_ptr Error();
 
-    // Waits up to `interval` for the walk to end; true when it has.
-    bool WaitForEnd(std::chrono::milliseconds interval);
+    enum class Wait { Running, Ended, NobodyToWalk };
+    // Waits up to `interval` for the walk to end. NobodyToWalk: no worker started, and the queue
+    // still holds what was to be walked.
+    Wait WaitForEnd(std::chrono::milliseconds interval);
 
     // Counts a descriptor a worker holds on its stack; false when that goes past the shared
     // allowance, and the worker is to give up one of its older ones.
@@ -113,6 +119,8 @@ private:
     std::atomic<std::int64_t> items_{0};
     std::atomic<std::int64_t> size_{0};
     const SharedRoot* shared_ = nullptr;
+    const unsigned workers_;
+    unsigned neverStarted_ = 0;
 };
 
 }  // namespace korvala

@@ -78,12 +78,28 @@ expect_same_last_progress() {
     done
 }
 
+# The figures come from the walk across the processes, not from rank 0 walking again alone
+# after a failure, which would print the same: --verbose says which.
+expect_walked_across() {
+    local dir=$1 processes jobs
+    for processes in 2 8; do
+        for jobs in 1 3; do
+            "${mpirun[@]}" -n "$processes" "$scan_mpi" --verbose --jobs "$jobs" "$dir" \
+                >/dev/null 2>"$work/verbose.err"
+            grep -q "^korvala-scan-mpi: $processes processes of $jobs threads; walk [0-9.]* s," \
+                "$work/verbose.err" ||
+                fail "$processes processes of $jobs threads: $(cat "$work/verbose.err")"
+        done
+    done
+}
+
 case $group in
 fixtures)
     expect_same "an empty root" "$(tree empty)"
     expect_same "the fixture" "$(tree fixture)"
     expect_same "a wide tree" "$(tree wide)"
     expect_same_last_progress "$work/wide"
+    expect_walked_across "$work/wide"
     ;;
 hostile)
     expect_same "a deep chain beside a huge directory" "$(tree chain)"
