@@ -160,16 +160,11 @@ TEST_F(KorvalaScanTest, JobsGiveTheSameLinesAndLastProgressLine) {
         arguments.insert(arguments.begin(), "--progress");
         const ProgramRun progress = Scan(arguments);
         EXPECT_EQ(progress.standardOutput, ExpectedOutput()) << jobs[0];
-#ifdef _WIN32
-        // One thread walks on Windows whatever the jobs, with a line for every entry.
-        EXPECT_EQ(progress.standardError, oneThread.standardError) << jobs[0];
-#else
         // Lines come at most every 50 ms: a scan this short shows the last alone, or on a busy
         // machine some before it; the last comes once, at the end.
         EXPECT_EQ(progress.standardError.find(last), progress.standardError.size() - last.size())
             << jobs[0] << ":\n"
             << progress.standardError;
-#endif
     }
     // One job is the one-thread walk, with a line for every entry.
     EXPECT_EQ(Scan({"--progress", "-j", "1", tree_.Root()}).standardError, oneThread.standardError);

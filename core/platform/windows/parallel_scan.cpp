@@ -2,14 +2,14 @@
 
 #include <windows.h>
 
+#include "parallel_tree_walker.h"
+
 namespace korvala {
 
-// The parallel walk rests on directory descriptors that Windows does not have; the one-thread
-// walk gives the same figures.
 void RunParallelScan(const std::string& root, const ProgressSink& progress,
-                     const Separators& separators, unsigned /*workers*/,
-                     std::chrono::milliseconds /*progressInterval*/) {
-    RunScan(root, progress, separators);
+                     const Separators& separators, unsigned workers,
+                     std::chrono::milliseconds progressInterval) {
+    RunParallelScan(root, workers, progress, separators, SystemFileCalls(), progressInterval);
 }
 
 unsigned OnlineProcessors() {

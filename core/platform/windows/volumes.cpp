@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include "core/counted_names.h"
-#include "directory_tree.h"
 #include "find_handle.h"
+#include "listing.h"
 #include "utf8.h"
 
 namespace korvala {
@@ -56,10 +56,7 @@ std::vector<std::string> SubdirectoryNames(const std::string& directory) {
         return names;
     }
     do {
-        const DWORD attributes = data.dwFileAttributes;
-        const DWORD tag = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? data.dwReserved0 : 0;
-        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
-            WindowsDirectoryTree::IsCountedButNotEntered(attributes, tag)) {
+        if (!IsDirectoryEntry(data) || IsCountedButNotEntered(EntryIdentityOf(data))) {
             continue;
         }
         std::string name = Utf8FromWide(data.cFileName);

@@ -9,6 +9,7 @@
 
 #include "core/current_directory.h"
 #include "core/platform/windows/directory_tree.h"
+#include "core/platform/windows/listing.h"
 #include "core/scan_totals.h"
 #include "tests/core/scan_fixture.h"
 #include "tests/support/temp_tree.h"
@@ -52,7 +53,7 @@ TEST(ReparsePoints, NameSurrogatesAndUnknownTagsAreCountedButNotEntered) {
         {"a cloud placeholder", kReparse, 0x9000001A, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(WindowsDirectoryTree::IsCountedButNotEntered(c.attributes, c.tag),
+        EXPECT_EQ(IsCountedButNotEntered(EntryIdentity{c.attributes, c.tag}),
                   c.countedButNotEntered)
             << c.what;
     }
