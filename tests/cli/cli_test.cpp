@@ -306,6 +306,22 @@ TEST_F(KorvalaScanTest, DirectoryNamedOutsideTheAnsiCodePageIsScannedAndNamedInU
               "0 folders \n1 files 100 bytes\n0.10 kilobytes\nIn tree " + tree_.Path(name) + "\n");
 }
 
+TEST_F(KorvalaScanTest, DirectoryFartherDownThanMaxPathIsScannedAndNamedInFull) {
+    // Windows takes no current directory this long: the root is named without being entered.
+    const std::string name(30, 'n');
+    tree_.Chain("", 12, 7, name);
+    std::string deep = tree_.Root();
+    for (int level = 0; level < 10; ++level) {
+        deep += "\\" + name;
+    }
+    for (const char* jobs : {"1", "4"}) {
+        const ProgramRun run = Scan({"--jobs", jobs, deep + "\\"});
+        EXPECT_EQ(run.exitCode, 0) << run.standardError;
+        EXPECT_EQ(run.standardOutput,
+                  "2 folders \n3 files 21 bytes\n0.02 kilobytes\nIn tree " + deep + "\n");
+    }
+}
+
 TEST_F(KorvalaScanTest, KilobytesFollowTheSeparatorsOfTheRegionalSettings) {
     // Under Wine the regional settings follow the Linux locale of the process: CTest runs this
     // case once more on its own under a German one that the build compiled.

@@ -16,6 +16,11 @@ void ChangeDirectory(const std::string& path) {
     }
 }
 
+std::string EnterScanRoot(const std::string& path) {
+    ChangeDirectory(path);
+    return CurrentDirectory();
+}
+
 std::string CurrentDirectory() {
     std::vector<char> buffer(4096);
     while (::getcwd(buffer.data(), buffer.size()) == nullptr) {

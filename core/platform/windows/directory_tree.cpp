@@ -34,12 +34,6 @@ std::wstring CurrentDirectoryPath() {
     }
 }
 
-// Whether a directory of this full path may be made the current directory: it must fit in
-// MAX_PATH with the separator the system adds at its end.
-bool FitsAsCurrentDirectory(const std::wstring& path) {
-    return path.size() + 1 < MAX_PATH;
-}
-
 // Whether `name`, taken relative to the current directory, names the directory of full path
 // `path`. Outside its "\\?\" form a path loses the dots and blanks at the end of a name, and a
 // device's name (CON, NUL, COM1, and on some systems AUX.TXT) stands for the device: a directory

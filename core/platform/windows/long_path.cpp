@@ -43,6 +43,10 @@ std::wstring FullPathOf(const std::wstring& path) {
     }
 }
 
+bool FitsAsCurrentDirectory(std::wstring_view fullPath) {
+    return fullPath.size() + 1 < MAX_PATH;
+}
+
 void AppendName(std::wstring& path, std::wstring_view name) {
     if (path.empty() || path.back() != L'\\') {
         path += L'\\';

@@ -16,6 +16,11 @@ std::wstring LongForm(std::wstring_view fullPath);
 // form is taken as it is. Empty when the system makes none, with GetLastError() saying why.
 std::wstring FullPathOf(const std::wstring& path);
 
+// Whether a directory of this full path may be made the current directory: it must fit in
+// MAX_PATH with the separator the system adds at its end. Windows refuses a longer one unless long
+// paths are enabled machine-wide, and Wine overruns its buffer.
+bool FitsAsCurrentDirectory(std::wstring_view fullPath);
+
 // Appends "\" and `name` to a directory's path, or only `name` when the path ends in "\" already
 // (a drive's root).
 void AppendName(std::wstring& path, std::wstring_view name);
