@@ -42,7 +42,7 @@ if(NOT WIN32)
 endif()
 
 if(WIN32)
-    # korvala-scan.exe and its README at the top of the archive.
+    # The two programs, their README and the licence at the top of the archive.
     if(CMAKE_SIZEOF_VOID_P EQUAL 8)
         set(KORVALA_WINDOWS_ARCHITECTURE win64)
     else()
@@ -51,7 +51,12 @@ if(WIN32)
     set(CPACK_GENERATOR ZIP)
     set(CPACK_PACKAGE_FILE_NAME korvala-${PROJECT_VERSION}-${KORVALA_WINDOWS_ARCHITECTURE})
     set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
-    install(FILES ${PROJECT_SOURCE_DIR}/packaging/windows/README.txt DESTINATION .)
+    # Text files with the line ends that every Notepad shows, Windows 7's included.
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt README.txt @ONLY
+        NEWLINE_STYLE CRLF)
+    configure_file(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt
+        DESTINATION .)
 endif()
 
 include(CPack)

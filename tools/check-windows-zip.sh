@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks a Windows build's ZIP (made by cpack in the build folder) as a user meets it: it holds
-# korvala.exe, korvala-scan.exe and README.txt; the programs are stripped and import only DLLs that
-# Windows ships. With --run (a 64-bit build, Wine), the packaged korvala-scan.exe gives the built
+# korvala.exe, korvala-scan.exe, README.txt and LICENSE.txt, the texts with Windows line ends
+# and no placeholder left; the programs are stripped and import only DLLs that Windows ships. With --run (a 64-bit build, Wine), the packaged korvala-scan.exe gives the built
 # one's lines, and the packaged korvala.exe starts and closes, on a virtual X server.
 #   tools/check-windows-zip.sh BUILD-FOLDER [--run]
 set -euo pipefail
@@ -18,7 +18,17 @@ out=$(mktemp -d /tmp/korvala-zip-XXXXXX)
 trap 'rm -rf "$out"' EXIT
 unzip -q "$zip" -d "$out"
 listed=$(cd "$out" && find . -type f -printf '%P\n' | sort | tr '\n' ' ')
-[ "$listed" = "README.txt korvala-scan.exe korvala.exe " ] || fail "$zip holds: $listed"
+[ "$listed" = "LICENSE.txt README.txt korvala-scan.exe korvala.exe " ] || fail "$zip holds: $listed"
+for text in "$out"/*.txt; do
+    # Every line ends in CR LF, which Notepad before Windows 10 needs to show lines at all.
+    if [ "$(grep -c $'\r$' "$text")" -ne "$(wc -l <"$text")" ]; then
+        fail "$(basename "$text") in $zip has lines that do not end in CR LF"
+    fi
+done
+grep -q '^MIT License' "$out/LICENSE.txt" || fail "LICENSE.txt in $zip is not the MIT licence"
+if grep -q '@' "$out/README.txt"; then
+    fail "README.txt in $zip has a placeholder left: $(grep '@' "$out/README.txt")"
+fi
 for program in "$out"/*.exe; do
     objdump=x86_64-w64-mingw32-objdump
     if $objdump -h "$program" | grep -q ' \.debug_' ||
