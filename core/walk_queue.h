@@ -15,7 +15,7 @@ namespace korvala {
 // What the threads of a parallel walk share: a small queue of the directories one worker has
 // handed over for another to walk (a `Job` says which, in the system's own terms), the count of
 // busy workers that tells when the walk is over, the first error, and the running figures of the
-// progress line. Portable: only the jobs are the system's.
+// progress line. Portable: only the jobs are the system's (the Windows walk's are paths).
 //
 //   worker:  while (queue.Take(job)) { walk job; if (queue.WantsWork()) queue.Push(other); }
 //   caller:  while (!queue.WaitForEnd(interval)) { show queue.ProgressItems() ... }

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "checked_math.h"
+#include "core/checked_math.h"
 
 namespace korvala {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "scan_totals.h"
+#include "core/scan_totals.h"
 
 namespace korvala {
 
