@@ -4,7 +4,6 @@
 
 #include "core/counted_names.h"
 #include "find_handle.h"
-#include "listing.h"
 #include "utf8.h"
 
 namespace korvala {
@@ -56,11 +55,13 @@ std::vector<std::string> SubdirectoryNames(const std::string& directory) {
         return names;
     }
     do {
-        if (!IsDirectoryEntry(data) || IsCountedButNotEntered(EntryIdentityOf(data))) {
+        // A junction or a directory symbolic link is listed as a directory with a reparse point,
+        // and is one to open: unlike the walk, the list follows it.
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
             continue;
         }
         std::string name = Utf8FromWide(data.cFileName);
-        if (IsCountedName(name)) {
+        if (!IsSelfOrParentName(name)) {
             names.push_back(std::move(name));
         }
     } while (FindNextFileW(find.Get(), &data));

@@ -6,8 +6,11 @@
 #    prepared tree on Wine's drive Z:; right after, the main window's WM_NAME read with xprop from
 #    another process is the walk's last progress line, and the results window's edit control holds
 #    the four lines. Then the keyboard opens a subdirectory, and a scan there shows its lines.
-# 2. In a tree whose one subdirectory may not be entered, Scan gives the error box (caption, text,
-#    stop icon, one OK, the main window disabled while it is up) and no results window.
+#    Once more with --jobs 1 and the directory on the command line: the same caption and lines.
+# 2. In a tree with two subdirectories that may not be entered, Scan gives the error box (caption,
+#    text, stop icon, one OK, the main window disabled while it is up) and no results window, and
+#    the same box and caption with --jobs 1, 16 and the default. A wrong command line, or a
+#    directory on it that cannot be entered, gives a box and exit code 2.
 # 3. Choosing a drive that cannot be entered gives its error box; the selector goes back to the
 #    list's drive.
 # 4. The task bar: the window manager lists the application window, titled "Korvala", as the one
@@ -16,7 +19,12 @@
 #    shows the main window and gives it the keyboard; the main window's minimise minimises it;
 #    closing it ends the program, but not while the results window is up. Started minimised, the
 #    program shows only that window, minimised, until it is restored.
-# 5. With the screen at 144 pixels per inch, the windows are scaled from their 120-ppi design.
+# 5. With the screen at 144 pixels per inch, the windows are scaled from their 120-ppi design; at
+#    192 the Scan button's strip is aligned from the start, the torch is its 2x drawing and the
+#    window opens at twice its position.
+# 6. The directory list shows every subdirectory: names beginning with "." and Linux symbolic links
+#    to directories (which Wine shows as directories with a reparse point) too; opening a link's
+#    line goes to the link's path, and a scan there is of that path.
 # A directory without permissions stops only an ordinary user, so as root the whole test runs as
 # nobody. Each wait is bounded (the probe gives up after 20 s); the Wine server is ended at the end.
 set -euo pipefail
@@ -157,10 +165,10 @@ wait_until() {
     done
 }
 
-# Starts korvala.exe in the directory $1 and sets `main` to its main window's X window and `app`
-# to its application window's.
+# Starts korvala.exe in the directory $1, with the arguments after it, and sets `main` to its main
+# window's X window and `app` to its application window's.
 start_korvala() {
-    (cd "$1" && exec wine "$korvala") >/dev/null 2>&1 &
+    (cd "$1" && exec wine "$korvala" "${@:2}") >/dev/null 2>&1 &
     korvala_pid=$!
     button=$(wine "$probe" scan-button | tr -d '\r') || { fail "no main window"; return 1; }
     main='' app=''
@@ -195,6 +203,8 @@ root=$(windows_path "$work/tree")
 start_korvala "$work/tree"
 expect "the caption at start" "Korvala" "$(wm_name "$main")"
 check_resize_rule "when first shown"
+# Seen on the screen, with the focus on Scan: its focus rectangle would invert the rays.
+expect "the torch at 96 pixels per inch" 20x18 "$(wine "$probe" torch "$(windows_path "$korvala")" | tr -d '\r')"
 # shellcheck disable=SC2086
 xdotool mousemove $button click 1
 results=$(wine "$probe" results) || fail "no results window"
@@ -237,19 +247,59 @@ code=0
 wait "$korvala_pid" || code=$?
 expect "the exit code" 0 "$code"
 
-# 2. A tree with a subdirectory that may not be entered.
-mkdir -p "$work/locked/closed"
-chmod 000 "$work/locked/closed"
-start_korvala "$work/locked"
+# 1b. The same scan on one thread, given on the command line, and on the directory given there.
+start_korvala / --jobs 1 "$(windows_path "$work/tree")"
 # shellcheck disable=SC2086
 xdotool mousemove $button click 1
-box=$(wine "$probe" error-box | tr -d '\r') || fail "no error box"
-expect "the error box" "$(printf 'caption: Korvala\ntext: File access denied.\nstop icon: yes\nbuttons: OK\nmain window enabled: no\nowner: the application window')" "$box"
-wine "$probe" wait-enabled || fail "the main window stayed disabled"
-expect "no results window after the error" 0 "$(wine "$probe" results-shown | tr -d '\r')"
-expect "the caption after the error" "$(windows_path "$work/locked")  1  files and folders    Size: 0" "$(wm_name "$main")"
+results=$(wine "$probe" results) || fail "no results window with --jobs 1"
+expect "the caption after the scan with --jobs 1" "$root  4  files and folders    Size: 1541" "$(wm_name "$main")"
+expect "the results window with --jobs 1" "$(printf '2 folders \r\n2 files 1541 bytes\r\n1.50 kilobytes\r\nIn tree %s' "$root")" "$results"
 wine "$probe" close-main
 wait "$korvala_pid" || true
+
+# 2. A tree with two subdirectories that may not be entered: the same box and caption whatever the
+# number of jobs, as the one-thread walk gives them.
+mkdir -p "$work/locked/closed" "$work/locked/more/closed"
+printf 'x' >"$work/locked/more/file"
+chmod 000 "$work/locked/closed" "$work/locked/more/closed"
+locked_caption=''
+for jobs in 1 16 0; do
+    start_korvala "$work/locked" --jobs $jobs
+    # shellcheck disable=SC2086
+    xdotool mousemove $button click 1
+    box=$(wine "$probe" error-box | tr -d '\r') || fail "no error box with --jobs $jobs"
+    expect "the error box with --jobs $jobs" "$(printf 'caption: Korvala\ntext: File access denied.\nstop icon: yes\nbuttons: OK\nmain window enabled: no\nowner: the application window')" "$box"
+    wine "$probe" wait-enabled || fail "the main window stayed disabled"
+    expect "no results window after the error with --jobs $jobs" 0 "$(wine "$probe" results-shown | tr -d '\r')"
+    caption=$(wm_name "$main")
+    if [[ $jobs -eq 1 ]]; then
+        locked_caption=$caption
+        [[ $caption =~ ^"$(windows_path "$work/locked")  "[1-4]"  files and folders    Size: "[01]$ ]] ||
+            fail "the caption after the error with --jobs 1: [$caption]"
+    else
+        expect "the caption after the error with --jobs $jobs" "$locked_caption" "$caption"
+    fi
+    wine "$probe" close-main
+    wait "$korvala_pid" || true
+done
+
+# 2b. What is wrong with the command line is said in a box before any window; the program ends.
+(cd "$work/tree" && exec wine "$korvala" --jobs 2000) >/dev/null 2>&1 &
+korvala_pid=$!
+box=$(wine "$probe" error-box | tr -d '\r') || fail "no box for a wrong command line"
+expect "the box for a wrong command line" "caption: Korvala|text: korvala: the number of jobs must be from 0 to 1024, not '2000'||Usage: korvala [--jobs N] [DIRECTORY]" \
+    "$(head -4 <<<"$box" | tr '\n' '|' | sed 's/|$//')"
+code=0
+wait "$korvala_pid" || code=$?
+expect "the exit code after a wrong command line" 2 "$code"
+(cd "$work/tree" && exec wine "$korvala" "$(windows_path "$work/missing")") >/dev/null 2>&1 &
+korvala_pid=$!
+box=$(wine "$probe" error-box | tr -d '\r') || fail "no box for a missing directory"
+expect "the box for a missing directory" "text: $(windows_path "$work/missing"): File not found." \
+    "$(sed -n 2p <<<"$box")"
+code=0
+wait "$korvala_pid" || code=$?
+expect "the exit code after a missing directory" 2 "$code"
 
 # 3. A drive that cannot be entered: Wine's drive Q: leads nowhere (a drive that is not ready, "I/O
 # error 21.", Wine cannot make). Up in the selector chooses the drive before Z:, which is Q:.
@@ -351,6 +401,52 @@ set_screen_resolution 144
 start_korvala "$work/tree"
 expect "the windows at 144 pixels per inch" "main 302x384, results 398x143" \
     "$(wine "$probe" client-sizes | tr -d '\r')"
+# 275 and 59 pixels of 1/96 inch, halves rounded up.
+expect "the window's position at 144 pixels per inch" "413,89" \
+    "$(wine "$probe" position | tr -d '\r')"
+wine "$probe" close-main
+wait "$korvala_pid" || true
+
+# At 192 the form's client area is Panel1's scaled size exactly, so Panel1 gets no new size at
+# the first layout; its strips must be aligned all the same. The position is in pixels of 1/96
+# inch, as the Linux program's.
+set_screen_resolution 192
+start_korvala "$work/tree"
+expect "the windows at 192 pixels per inch" "main 403x512, results 531x190" \
+    "$(wine "$probe" client-sizes | tr -d '\r')"
+expect "the Scan button's strip at 192 pixels per inch" "1,430 401x81" \
+    "$(wine "$probe" scan-strip | tr -d '\r')"
+expect "the window's position at 192 pixels per inch" "550,118" \
+    "$(wine "$probe" position | tr -d '\r')"
+expect "the torch at 192 pixels per inch" 40x36 \
+    "$(wine "$probe" torch "$(windows_path "$korvala")" | tr -d '\r')"
+check_resize_rule "at 192 pixels per inch"
+wine "$probe" close-main
+wait "$korvala_pid" || true
+set_screen_resolution 96
+screen_changed=''
+
+# 6. Every subdirectory in the list, and a link's line opened.
+mkdir -p "$work/listing/.config" "$work/listing/plain" "$work/listing/real/inside"
+printf '%01536d' 0 >"$work/listing/real/inside/f"
+ln -s real "$work/listing/link"
+listing=$(windows_path "$work/listing")
+# The path lines from Z:\ down to $1, one a line.
+path_lines() { printf 'Z:\\\n'; printf '%s\n' "${1#/}" | tr / '\n'; }
+start_korvala "$work/listing"
+expect "the list's lines" "$(path_lines "$work/listing"; printf '%s\n' .config link plain real)" \
+    "$(wine "$probe" list-lines | tr -d '\r')"
+wait_for_focus
+xdotool key Tab Tab
+wine "$probe" select-line link || fail "no line for the link"
+xdotool key Return
+in_the_link() { [[ $(wine "$probe" list-lines | tr -d '\r' | tail -1) == inside ]]; }
+wait_until in_the_link || true
+expect "the list's lines in the link" "$(path_lines "$work/listing/link"; echo inside)" \
+    "$(wine "$probe" list-lines | tr -d '\r')"
+xdotool key Tab space
+results=$(wine "$probe" results) || fail "no results window for the link"
+expect "the results window for the link" "$(printf '1 folders \r\n1 files 1536 bytes\r\n1.50 kilobytes\r\nIn tree %s\\link' "$listing")" "$results"
 wine "$probe" close-main
 wait "$korvala_pid" || true
 
