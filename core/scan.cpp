@@ -67,7 +67,7 @@ void RunScanOfCurrentDirectory(const std::string& root, const ProgressSink& prog
     if (!ScannedOnSeveralThreads(root, progress, separators, options, [] {})) {
         ScanTotals = ScanStatistics{};
         ScanTotals.ItemCount = 1;
-        MakeTree(root, progress, separators);
+        MakeTree(root, progress, separators, *EnteredRootTree(root));
     }
 }
 

@@ -50,6 +50,12 @@ std::unique_ptr<DirectoryTree> SystemDirectoryTree() {
     return std::make_unique<WindowsDirectoryTree>();
 }
 
+std::unique_ptr<DirectoryTree> EnteredRootTree(const std::string& root) {
+    auto tree = std::make_unique<WindowsDirectoryTree>();
+    tree->TakeEnteredRoot(root);
+    return tree;
+}
+
 void WindowsDirectoryTree::ChangeTo(const wchar_t* path) {
     if (!calls_.ChangeDirectory(path)) {
         ThrowLastError();
@@ -57,16 +63,22 @@ void WindowsDirectoryTree::ChangeTo(const wchar_t* path) {
 }
 
 void WindowsDirectoryTree::EnterRoot(const std::string& root) {
-    rootInNameOnly_.clear();
     const std::wstring text = WideFromUtf8(root);
-    const std::wstring full = FullPathOf(text);
+    std::wstring full = FullPathOf(text);
     if (full.empty() || FitsAsCurrentDirectory(full)) {
+        rootInNameOnly_.clear();
         ChangeTo(text.c_str());  // and a path the system makes nothing of fails here
         return;
     }
     // No current directory can be this long: entered as a level below that does not fit.
     ThrowIfFailed(OpenToEnter(calls_, LongForm(full).c_str()));
-    rootInNameOnly_ = full;
+    rootInNameOnly_ = std::move(full);
+}
+
+void WindowsDirectoryTree::TakeEnteredRoot(const std::string& root) {
+    std::wstring full = FullPathOf(WideFromUtf8(root));
+    rootInNameOnly_ =
+        full.empty() || FitsAsCurrentDirectory(full) ? std::wstring() : std::move(full);
 }
 
 void WindowsDirectoryTree::ListCurrent() {

@@ -32,6 +32,9 @@ public:
     WindowsDirectoryTree& operator=(const WindowsDirectoryTree&) = delete;
 
     void EnterRoot(const std::string& root) override;
+    // Takes `root` as already entered, as EnterScanRoot left it: the walk's first level is then
+    // the current directory, unless root's full path cannot be one and it is walked in name only.
+    void TakeEnteredRoot(const std::string& root);
     void ListCurrent() override;
     bool Next(DirectoryEntry& entry) override;
     bool Enter(const DirectoryEntry& entry) override;
