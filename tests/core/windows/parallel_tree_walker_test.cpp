@@ -11,7 +11,9 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
