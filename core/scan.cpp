@@ -57,7 +57,7 @@ void RunScan(const std::string& root, const ProgressSink& progress, const Separa
 void RunScan(const std::string& root, const ProgressSink& progress, const Separators& separators,
              const ScanOptions& options) {
     if (!ScannedOnSeveralThreads(root, progress, separators, options,
-                                 [&root] { ChangeDirectory(root); })) {
+                                 [&root] { EnterScanRoot(root); })) {
         RunScan(root, progress, separators);
     }
 }
