@@ -61,7 +61,7 @@ SkippedDirectories RunScan(const std::string& root, const ProgressSink& progress
                            const Separators& separators, const ScanOptions& options) {
     SkippedDirectories skipped;
     if (!ScannedOnSeveralThreads(root, progress, separators, options,
-                                 [&root] { ChangeDirectory(root); })) {
+                                 [&root] { EnterScanRoot(root); })) {
         RunScan(root, progress, separators, *SystemDirectoryTree(),
                 options.keepGoing ? &skipped : nullptr);
     }
@@ -75,7 +75,7 @@ SkippedDirectories RunScanOfCurrentDirectory(const std::string& root, const Prog
     if (!ScannedOnSeveralThreads(root, progress, separators, options, [] {})) {
         ScanTotals = ScanStatistics{};
         ScanTotals.ItemCount = 1;
-        MakeTree(root, progress, separators, *SystemDirectoryTree(),
+        MakeTree(root, progress, separators, *EnteredRootTree(root),
                  options.keepGoing ? &skipped : nullptr);
     }
     return skipped;
