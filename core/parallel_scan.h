@@ -14,9 +14,14 @@ namespace korvala {
 // one-thread walk, with a line of the running figures at most every `progressInterval` in
 // between, always on the calling thread. Leaves the current directory as it was. Each system
 // has its own; RunScan with ScanOptions is the entry that chooses it.
+//
+// Given `skipped`, a walk that can keep going does, as the one-thread walk given it does: the
+// directories it could not enter are added there, in that walk's order, when it returns. One that
+// cannot (Windows) ignores it and throws at the first, as without it.
 void RunParallelScan(const std::string& root, const ProgressSink& progress,
                      const Separators& separators, unsigned workers,
-                     std::chrono::milliseconds progressInterval);
+                     std::chrono::milliseconds progressInterval,
+                     SkippedDirectories* skipped = nullptr);
 
 // One process's part of a scan shared with other processes through `exchange` (work_exchange.h):
 // resets ScanTotals and walks on `workers` threads, beginning at `root` when `fromRoot` (in one

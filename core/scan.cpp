@@ -14,26 +14,28 @@ namespace korvala {
 namespace {
 
 // Enters the root with `enter` and walks it on `options.jobs` threads: true when that walk was
-// complete. False when one thread is asked for, or when anything failed, and the one-thread walk
-// is to scan the tree again from the start.
+// complete, with what it left out in `skipped` when keeping going. False when one thread is asked
+// for, or when anything failed, and the one-thread walk is to scan the tree again from the start.
 bool ScannedOnSeveralThreads(const std::string& root, const ProgressSink& progress,
                              const Separators& separators, const ScanOptions& options,
-                             const std::function<void()>& enter) {
+                             const std::function<void()>& enter, SkippedDirectories& skipped) {
     const unsigned workers = WalkThreads(options);
     if (workers <= 1) {
         return false;
     }
     try {
         enter();
-        RunParallelScan(root, progress, separators, workers, options.progressInterval);
+        // Keeping going, the Linux walk leaves out what one thread would and lists it in that
+        // walk's order; the Windows walk cannot, and ends at the first directory left out.
+        RunParallelScan(root, progress, separators, workers, options.progressInterval,
+                        options.keepGoing ? &skipped : nullptr);
         return true;
     } catch (const std::exception&) {
         // Which of two bad directories a worker meets first is chance, and a parallel walk may
         // also run short of what one thread needs less of (descriptors, memory). The one-thread
-        // walk names the error a user sees with one job; the cache is warm by now. Keeping going,
-        // it also names every directory left out, in its own order: the workers visit a
-        // directory's entries in the order of their inodes and hand directories over to each
-        // other, so theirs is no order a user could check against one thread.
+        // walk names the error a user sees with one job; the cache is warm by now. Keeping going
+        // on a walk that cannot, it also names every directory left out, in its own order.
+        skipped.clear();
         return false;
     }
 }
@@ -60,8 +62,8 @@ void RunScan(const std::string& root, const ProgressSink& progress, const Separa
 SkippedDirectories RunScan(const std::string& root, const ProgressSink& progress,
                            const Separators& separators, const ScanOptions& options) {
     SkippedDirectories skipped;
-    if (!ScannedOnSeveralThreads(root, progress, separators, options,
-                                 [&root] { EnterScanRoot(root); })) {
+    if (!ScannedOnSeveralThreads(
+            root, progress, separators, options, [&root] { EnterScanRoot(root); }, skipped)) {
         RunScan(root, progress, separators, *SystemDirectoryTree(),
                 options.keepGoing ? &skipped : nullptr);
     }
@@ -72,7 +74,8 @@ SkippedDirectories RunScanOfCurrentDirectory(const std::string& root, const Prog
                                              const Separators& separators,
                                              const ScanOptions& options) {
     SkippedDirectories skipped;
-    if (!ScannedOnSeveralThreads(root, progress, separators, options, [] {})) {
+    if (!ScannedOnSeveralThreads(
+            root, progress, separators, options, [] {}, skipped)) {
         ScanTotals = ScanStatistics{};
         ScanTotals.ItemCount = 1;
         MakeTree(root, progress, separators, *EnteredRootTree(root),

@@ -51,8 +51,9 @@ void RunScan(const std::string& root, const ProgressSink& progress, const Separa
 // `root` (a full path as CurrentDirectory() gave it after entering it, as a directory list keeps
 // it) and scans it as RunScanOfCurrentDirectory does, RunScan above walking again when that fails.
 //
-// With `options.keepGoing`, returns the directories left out; a walk on several threads ends at
-// the first of them, and the one-thread walk that follows meets them all, in its order. Empty
+// With `options.keepGoing`, returns the directories left out, in the one-thread walk's order
+// whatever the job count: the Linux walk on several threads leaves them out as one thread does;
+// the Windows one ends at the first, and the one-thread walk that follows meets them all. Empty
 // otherwise.
 SkippedDirectories RunScan(const std::string& root, const ProgressSink& progress,
                            const Separators& separators, const ScanOptions& options);

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace korvala {
@@ -20,6 +21,7 @@ void AppendCountedTypedNames(const char* buffer, std::size_t bytes, std::vector<
 struct ListedEntry {
     ino_t inode;
     const char* name;
+    std::uint32_t position = 0;  // the caller's to fill: where it stands in the whole listing
 };
 
 // Replaces `entries` with the counted entries among the records in the first `bytes` bytes of

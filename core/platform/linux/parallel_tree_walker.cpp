@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -154,6 +155,9 @@ void ParallelTreeWalker::WalkFrom(WalkJob rootJob, WorkExchange* exchange, bool 
     constexpr std::size_t kQueuedForOthers = 32;
     const DescriptorPlan plan(workers_, DescriptorBudget(), exchange ? kQueuedForOthers : 0);
     WalkState state(plan.workers, plan);
+    if (skipped_ && !exchange) {
+        state.KeepGoing(root_);
+    }
     SharedRoot sharedRoot{-1, {}};
     UniqueFd sharedRootFd;
     bool exchangeRan = false;
@@ -230,6 +234,9 @@ void ParallelTreeWalker::WalkFrom(WalkJob rootJob, WorkExchange* exchange, bool 
     for (const auto& worker : workers) {
         AddCounts(totals_, worker->Counted());
     }
+    if (state.KeepsGoing()) {
+        LeaveOut(workers);
+    }
     // The last entry's line, unless the periodic progress caught the walk already done.
     if (progress_ && !exchange && totals_.ItemCount > 1) {
         if (const std::string_view last =
@@ -237,6 +244,21 @@ void ParallelTreeWalker::WalkFrom(WalkJob rootJob, WorkExchange* exchange, bool 
             last != shownLine) {
             progress_(last);
         }
+    }
+}
+
+// Hands what the workers left out to skipped_, in the one-thread walk's order.
+void ParallelTreeWalker::LeaveOut(const std::vector<std::unique_ptr<ParallelWorker>>& workers) {
+    std::vector<LeftOutDirectory> all;
+    for (const auto& worker : workers) {
+        std::vector<LeftOutDirectory>& some = worker->LeftOut();
+        std::move(some.begin(), some.end(), std::back_inserter(all));
+    }
+    std::sort(all.begin(), all.end(), [](const LeftOutDirectory& a, const LeftOutDirectory& b) {
+        return a.positions < b.positions;
+    });
+    for (LeftOutDirectory& directory : all) {
+        skipped_->push_back(std::move(directory.error));
     }
 }
 
@@ -299,11 +321,15 @@ unsigned OnlineProcessors() {
 
 void RunParallelScan(const std::string& root, unsigned workers, const ProgressSink& progress,
                      const Separators& separators, DirectoryOps& ops,
-                     std::chrono::milliseconds progressInterval) {
+                     std::chrono::milliseconds progressInterval, SkippedDirectories* skipped) {
     ScanTotals = ScanStatistics{};
     ScanTotals.ItemCount = 1;
-    ParallelTreeWalker(root, workers, progress, separators, ScanTotals, ops, progressInterval)
-        .Walk();
+    ParallelTreeWalker walker(root, workers, progress, separators, ScanTotals, ops,
+                              progressInterval);
+    if (skipped) {
+        walker.KeepGoing(*skipped);
+    }
+    walker.Walk();
 }
 
 void RunSharedScan(const std::string& root, unsigned workers, bool fromRoot,
@@ -318,14 +344,17 @@ void RunSharedScan(const std::string& root, unsigned workers, bool fromRoot,
 
 void RunParallelScan(const std::string& root, const ProgressSink& progress,
                      const Separators& separators, unsigned workers,
-                     std::chrono::milliseconds progressInterval) {
+                     std::chrono::milliseconds progressInterval, SkippedDirectories* skipped) {
     // The workers keep a descriptor for every level they can, as the one-thread walk does.
     RaiseOpenFileLimit();
     ScanTotals = ScanStatistics{};
     ScanTotals.ItemCount = 1;
-    ParallelTreeWalker(root, workers, progress, separators, ScanTotals, SystemDirectoryOps(),
-                       progressInterval)
-        .WalkCurrentDirectory();
+    ParallelTreeWalker walker(root, workers, progress, separators, ScanTotals, SystemDirectoryOps(),
+                              progressInterval);
+    if (skipped) {
+        walker.KeepGoing(*skipped);
+    }
+    walker.WalkCurrentDirectory();
 }
 
 }  // namespace korvala

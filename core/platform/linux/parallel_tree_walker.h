@@ -35,6 +35,8 @@ struct WalkJob;
 // at most every `progressInterval`, always on the calling thread, and the line of the last entry
 // when the walk is complete (the same line as TreeWalker's last). The first error any worker meets
 // stops every worker; Walk then throws it, with `totals` holding what the workers had counted.
+// A walk that keeps going leaves a directory it cannot enter out instead, where the one-thread
+// walk that keeps going leaves it out, and lists them all in that walk's order.
 class ParallelTreeWalker {
 public:
     static constexpr std::chrono::milliseconds kDefaultProgressInterval{50};
@@ -62,6 +64,13 @@ public:
     // the running figures. Throws this walk's first error, or what the exchange threw.
     void WalkShared(WorkExchange& exchange, bool fromRoot);
 
+    // Makes Walk and WalkCurrentDirectory keep going, as TreeWalker does given `skipped`: a
+    // directory that cannot be opened, listed or searched is counted as a folder, left out, and
+    // added to `skipped` (named under `root`) when the walk is complete, in the order the
+    // one-thread walk meets them. What ends the one-thread walk still ends this one, and so do
+    // descriptors or memory running out.
+    void KeepGoing(SkippedDirectories& skipped) { skipped_ = &skipped; }
+
 private:
     WalkJob OpenRoot(const std::string& path);
     void WalkFrom(WalkJob rootJob, WorkExchange* exchange = nullptr, bool fromRoot = true);
@@ -70,6 +79,7 @@ private:
     void RunExchange(WorkExchange& exchange, WalkState& state);
     // Offers the running figures every progress interval until the walk ends, and walks on this
     // thread with `spare` when no thread could begin. Returns the last line offered.
+    void LeaveOut(const std::vector<std::unique_ptr<ParallelWorker>>& workers);
     std::string ShowProgressUntilTheEnd(WalkState& state, ProgressLineBuilder& progressLine,
                                         ParallelWorker& spare);
 
@@ -80,15 +90,17 @@ private:
     const Separators& separators_;
     ScanStatistics& totals_;
     DirectoryOps& ops_;
+    SkippedDirectories* skipped_ = nullptr;
 };
 
 // RunScan with the walk spread over `workers` threads (at least 2) on `ops`: resets ScanTotals and
-// walks `root` with ParallelTreeWalker. The current directory is left as it was. The portable
-// RunParallelScan of core/parallel_scan.h walks the current directory instead, with the system's
-// own operations.
+// walks `root` with ParallelTreeWalker, keeping going into `skipped` when given. The current
+// directory is left as it was. The portable RunParallelScan of core/parallel_scan.h walks the
+// current directory instead, with the system's own operations.
 void RunParallelScan(
     const std::string& root, unsigned workers, const ProgressSink& progress,
     const Separators& separators, DirectoryOps& ops,
-    std::chrono::milliseconds progressInterval = ParallelTreeWalker::kDefaultProgressInterval);
+    std::chrono::milliseconds progressInterval = ParallelTreeWalker::kDefaultProgressInterval,
+    SkippedDirectories* skipped = nullptr);
 
 }  // namespace korvala

@@ -28,6 +28,21 @@ constexpr std::size_t kListingBufferSize = std::size_t{32} << 10;
 // A directory this deep is walked by the worker that found it: handing it over copies its path.
 constexpr std::size_t kDeepestHandedOver = 1024;
 
+// `below` (not empty) under `root`, joined as the one-thread walk joins the names it enters.
+std::string FullPath(const std::string& root, const std::string& below) {
+    std::string path = root;
+    if (!path.empty() && path.back() != '/') {
+        path += '/';
+    }
+    return path + below;
+}
+
+// Whether a failure is this walk's own shortage rather than the directory's: more descriptors
+// and memory are in use on several threads than on one.
+bool RunsShort(long negativeErrno) {
+    return negativeErrno == -EMFILE || negativeErrno == -ENFILE || negativeErrno == -ENOMEM;
+}
+
 }  // namespace
 
 ParallelWorker::ParallelWorker(WalkState& state, DirectoryOps& ops, bool reportProgress)
@@ -68,10 +83,13 @@ void ParallelWorker::Walk(WalkJob job) {
         Open(job, *state_.Shared());
     }
     jobPath_ = std::move(job.path);
+    jobPositions_ = std::move(job.positions);
     above_ = std::move(job.above);
     onPath_.clear();
     onPath_.insert(above_->begin(), above_->end());
-    PushLevel(std::move(job.fd), job.identity, job.readable);
+    if (const int result = PushLevel(std::move(job.fd), job.identity, job.readable); result < 0) {
+        LeaveOutJob(result);
+    }
     while (!levels_.empty() && !state_.Stopped()) {
         if (levels_.back().next == levels_.back().end) {
             Leave();
@@ -145,35 +163,81 @@ std::string ParallelWorker::PathBelowRoot(std::size_t k, const Subdirectory& sub
     return path;
 }
 
+// The positions of a subdirectory of levels_[k], for a walk that keeps going.
+ListingPositions ParallelWorker::PositionsBelow(std::size_t k,
+                                                const Subdirectory& subdirectory) const {
+    ListingPositions positions = jobPositions_;
+    for (std::size_t i = 1; i <= k; ++i) {
+        positions.push_back(levels_[i].position);
+    }
+    positions.push_back(subdirectory.position);
+    return positions;
+}
+
+// A subdirectory of levels_[k] that cannot be entered: left out when the walk keeps going,
+// otherwise the scan's error, as it is when the walk itself runs short.
+void ParallelWorker::LeaveOut(long negativeErrno, std::size_t k, const Subdirectory& subdirectory) {
+    if (!state_.KeepsGoing() || RunsShort(negativeErrno)) {
+        ThrowInOut(negativeErrno);
+    }
+    leftOut_.push_back(
+        LeftOutDirectory{PositionsBelow(k, subdirectory),
+                         EInOutError(static_cast<int>(-negativeErrno),
+                                     FullPath(state_.Root(), PathBelowRoot(k, subdirectory)))});
+}
+
+// The directory of the job just taken cannot be entered. The root's failures end the scan, as
+// they do on one thread.
+void ParallelWorker::LeaveOutJob(long negativeErrno) {
+    if (!state_.KeepsGoing() || jobPositions_.empty() || RunsShort(negativeErrno)) {
+        ThrowInOut(negativeErrno);
+    }
+    leftOut_.push_back(LeftOutDirectory{
+        jobPositions_,
+        EInOutError(static_cast<int>(-negativeErrno), FullPath(state_.Root(), jobPath_))});
+}
+
 // Enters a subdirectory of the deepest level: counted already, walked now unless it loops back
-// or holds a pseudo file system.
+// or holds a pseudo file system. It cannot be entered when the one-thread walk could not enter
+// it: when it cannot be opened, its file system cannot be told, its listing cannot be read, or
+// it may not be searched.
 void ParallelWorker::Enter(const Subdirectory subdirectory) {
     if (onPath_.contains(subdirectory.identity)) {
         return;  // the same directory as one being walked: a bind mount loops back
     }
     const std::size_t parent = levels_.size() - 1;
     bool readable = true;
-    UniqueFd fd = OpenBelow(parent, names_.data() + subdirectory.name, readable);
-    if (StaysOutside(fd.Get(), subdirectory.identity, levels_[parent].identity)) {
+    const int opened = OpenBelow(parent, names_.data() + subdirectory.name, readable);
+    if (opened < 0) {
+        LeaveOut(opened, parent, subdirectory);
+        return;
+    }
+    UniqueFd fd(opened);
+    if (const int outside = StaysOutside(fd.Get(), subdirectory.identity, levels_[parent].identity);
+        outside != 0) {
+        if (outside < 0) {
+            LeaveOut(outside, parent, subdirectory);
+        }
         return;
     }
     if (levels_[parent].next == levels_[parent].end) {
         ReleaseDescriptor(levels_[parent]);  // nothing left to open below it
     }
-    PushLevel(std::move(fd), subdirectory.identity, readable, subdirectory.name);
+    if (const int result = PushLevel(std::move(fd), subdirectory.identity, readable,
+                                     subdirectory.name, subdirectory.position);
+        result < 0) {
+        LeaveOut(result, parent, subdirectory);
+    }
 }
 
 // Opens a subdirectory of levels_[parent] for listing, or only to go on from when it may not
-// be read. Any other failure is the scan's error. When descriptors run out it gives up the
-// oldest this worker holds and tries again.
-UniqueFd ParallelWorker::OpenBelow(std::size_t parent, const char* name, bool& readable) {
+// be read: the descriptor, or -errno. When descriptors run out it gives up the oldest this
+// worker holds and tries again.
+int ParallelWorker::OpenBelow(std::size_t parent, const char* name, bool& readable) {
     readable = true;
     int flags = kListFlags;
     for (;;) {
         const int fd = ops_.OpenAt(levels_[parent].fd.Get(), name, flags);
-        if (fd >= 0) {
-            return UniqueFd(fd);
-        }
         if (fd == -EACCES && flags == kListFlags) {
             readable = false;
             flags = kEnterFlags;
@@ -182,86 +246,113 @@ UniqueFd ParallelWorker::OpenBelow(std::size_t parent, const char* name, bool& r
         if ((fd == -EMFILE || fd == -ENFILE) && GiveUpOldestDescriptor(parent)) {
             continue;
         }
-        ThrowInOut(fd);
+        return fd;
     }
 }
 
-bool ParallelWorker::StaysOutside(int fd, const DirectoryIdentity& directory,
-                                  const DirectoryIdentity& parent) {
+// 1 when the subdirectory open as `fd` holds a pseudo file system, counted but not entered; 0
+// when it is walked; -errno when its file system cannot be told.
+int ParallelWorker::StaysOutside(int fd, const DirectoryIdentity& directory,
+                                 const DirectoryIdentity& parent) {
     // Only a mount point can start another file system; the device number tells one for free.
     if (directory.device == parent.device) {
-        return false;
+        return 0;
     }
     struct statfs fileSystem {};
     if (const int result = ops_.StatFileSystem(fd, &fileSystem); result < 0) {
-        ThrowInOut(result);
+        return result;
     }
-    return IsPseudoFileSystem(static_cast<long>(fileSystem.f_type));
+    return IsPseudoFileSystem(static_cast<long>(fileSystem.f_type)) ? 1 : 0;
 }
 
 // Pushes a level for a directory just opened: lists it and status-calls its entries when it
-// is readable, and makes sure it may be searched, which entering it would have needed.
-void ParallelWorker::PushLevel(UniqueFd fd, DirectoryIdentity identity, bool readable,
-                               std::size_t name) {
+// is readable, and makes sure it may be searched, which entering it would have needed: a status
+// call of one of its entries proves it, and when there was none to make, one of "." in it asks
+// the same question. Returns 0, or the -errno of what keeps it out (a listing cut short, no
+// search permission), with nothing of it counted or kept.
+int ParallelWorker::PushLevel(UniqueFd fd, DirectoryIdentity identity, bool readable,
+                              std::size_t name, std::uint32_t position) {
     const std::size_t begin = subdirectories_.size();
     const std::size_t namesBegin = names_.size();
+    const WorkerCounts before = counts_;
     bool searched = false;
-    if (readable) {
-        searched = List(fd.Get());
+    long result = readable ? List(fd.Get(), searched) : 0;
+    if (result == 0 && !searched) {
+        struct stat status {};
+        result = ops_.StatAt(fd.Get(), ".", &status);
     }
-    if (!searched) {
-        CheckSearchable(fd.Get());
+    if (result < 0) {
+        if (reportProgress_) {
+            state_.AddProgress(before.items - counts_.items, before.totalSize - counts_.totalSize);
+        }
+        counts_ = before;
+        subdirectories_.resize(begin);
+        names_.resize(namesBegin);
+        return static_cast<int>(result);
     }
     levels_.push_back(Level{std::move(fd), identity, begin, begin, subdirectories_.size(),
-                            namesBegin, nullptr, name});
+                            namesBegin, nullptr, name, position});
     onPath_.insert(identity);
     if (!state_.HoldLevel()) {
         GiveUpOldestDescriptor(levels_.size() - 1);
     }
+    return 0;
 }
 
 // Reads the whole listing of `fd`, counting every entry whose name does not begin with ".";
-// subdirectories are kept to enter afterwards. Returns whether any entry was status-called.
-bool ParallelWorker::List(int fd) {
+// subdirectories are kept to enter afterwards, and `searched` tells whether any entry was
+// status-called. Returns 0, or the -errno of a listing cut short (which must not pass for a
+// complete one) or of a directory that may not be searched. An entry whose status cannot be had
+// in a directory that may be searched is the scan's error, as it is on one thread.
+long ParallelWorker::List(int fd, bool& searched) {
     if (buffer_.empty()) {
         buffer_.resize(kListingBufferSize);
     }
-    bool searched = false;
+    std::uint32_t position = 0;
     for (;;) {
         const long bytes = ops_.ReadEntries(fd, buffer_.data(), buffer_.size());
-        if (bytes == 0) {
-            return searched;
-        }
-        if (bytes < 0) {
-            ThrowInOut(bytes);  // a listing cut short must not pass for a complete one
+        if (bytes <= 0) {
+            return bytes;
         }
         const WorkerCounts before = counts_;
         CountedEntries(buffer_.data(), static_cast<std::size_t>(bytes), listed_);
+        for (ListedEntry& entry : listed_) {
+            entry.position = position++;
+        }
         // In the order of their inodes, which on most file systems is the order of the inode
         // table on disk and of the inodes in memory: fewer blocks to read, fewer cache misses.
         std::sort(listed_.begin(), listed_.end(),
                   [](const ListedEntry& a, const ListedEntry& b) { return a.inode < b.inode; });
+        long denied = 0;
         for (const ListedEntry& entry : listed_) {
-            Count(fd, entry.name);
+            if (const int result = Count(fd, entry.name, entry.position); result < 0) {
+                struct stat status {};
+                denied = ops_.StatAt(fd, ".", &status);
+                if (denied == 0) {
+                    ThrowInOut(result);
+                }
+                break;
+            }
         }
         searched = searched || !listed_.empty();
         if (reportProgress_) {
             state_.AddProgress(counts_.items - before.items, counts_.totalSize - before.totalSize);
         }
-        if (state_.Stopped()) {
-            return true;
+        if (denied < 0 || state_.Stopped()) {
+            return denied;
         }
     }
 }
 
-void ParallelWorker::Count(int fd, const char* name) {
+// Counts an entry of `fd`: 0, or the -errno of its status call.
+int ParallelWorker::Count(int fd, const char* name, std::uint32_t position) {
     struct stat status {};
     const int result = ops_.StatAt(fd, name, &status);
     if (result == -ENOENT) {
-        return;  // removed since it was listed: as if listed a moment later
+        return 0;  // removed since it was listed: as if listed a moment later
     }
     if (result < 0) {
-        ThrowInOut(result);
+        return result;
     }
     const std::int64_t size = status.st_size;
     // A worker's sums are parts of the whole, so one that overflows means the whole does.
@@ -270,20 +361,13 @@ void ParallelWorker::Count(int fd, const char* name) {
     if (!S_ISDIR(status.st_mode)) {
         CheckedAdd(counts_.fileBytes, size);
         ++counts_.files;
-        return;
+        return 0;
     }
     ++counts_.folders;
-    subdirectories_.push_back(Subdirectory{names_.size(), {status.st_dev, status.st_ino}});
+    subdirectories_.push_back(
+        Subdirectory{names_.size(), {status.st_dev, status.st_ino}, position});
     names_.insert(names_.end(), name, name + std::strlen(name) + 1);
-}
-
-// Entering a directory needs search permission; a status call of one of its entries proves
-// it, and when there was none to make, a status call of "." in it asks the same question.
-void ParallelWorker::CheckSearchable(int fd) {
-    struct stat status {};
-    if (const int result = ops_.StatAt(fd, ".", &status); result < 0) {
-        ThrowInOut(result);
-    }
+    return 0;
 }
 
 // Pops the deepest level. A level with nothing left to enter needs no descriptor, so the
@@ -412,12 +496,16 @@ bool ParallelWorker::HandOverOne(std::size_t k) {
     if (fd == -EMFILE || fd == -ENFILE) {
         return false;  // left for this worker to enter when it comes to it
     }
+    ++level.next;
     if (fd < 0) {
-        ThrowInOut(fd);
+        LeaveOut(fd, k, subdirectory);
+        return true;
     }
     UniqueFd opened(fd);
-    ++level.next;
-    if (StaysOutside(fd, subdirectory.identity, level.identity)) {
+    if (const int outside = StaysOutside(fd, subdirectory.identity, level.identity); outside != 0) {
+        if (outside < 0) {
+            LeaveOut(outside, k, subdirectory);
+        }
         return true;
     }
     if (!level.pathForJobs) {
@@ -427,9 +515,12 @@ bool ParallelWorker::HandOverOne(std::size_t k) {
         }
         level.pathForJobs = std::move(path);
     }
-    std::string path = state_.Shared() ? PathBelowRoot(k, subdirectory) : std::string();
+    std::string path =
+        state_.Shared() || state_.KeepsGoing() ? PathBelowRoot(k, subdirectory) : std::string();
+    ListingPositions positions =
+        state_.KeepsGoing() ? PositionsBelow(k, subdirectory) : ListingPositions();
     state_.Push(WalkJob{std::move(opened), subdirectory.identity, readable, level.pathForJobs,
-                        std::move(path)});
+                        std::move(path), std::move(positions)});
     return true;
 }
 

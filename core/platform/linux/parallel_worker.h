@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/errors.h"
 #include "core/platform/linux/directory_identity.h"
 #include "core/platform/linux/directory_ops.h"
 #include "core/platform/linux/dirent_listing.h"
@@ -22,6 +23,13 @@ struct WorkerCounts {
     std::int64_t folders = 0;
     std::int64_t totalSize = 0;
     std::int64_t fileBytes = 0;
+};
+
+// A directory a walk that keeps going counted but could not enter, with its place in the order
+// the one-thread walk would have met it.
+struct LeftOutDirectory {
+    ListingPositions positions;
+    EInOutError error;  // naming it
 };
 
 // One thread of the parallel walk: takes a directory from the queue and walks everything below it
@@ -42,11 +50,14 @@ public:
     void Run();
 
     const WorkerCounts& Counted() const { return counts_; }
+    // What a walk that keeps going left out here, in no order.
+    std::vector<LeftOutDirectory>& LeftOut() { return leftOut_; }
 
 private:
     struct Subdirectory {
         std::size_t name;  // offset in names_
         DirectoryIdentity identity;
+        std::uint32_t position;  // in its parent's listing
     };
     struct Level {
         UniqueFd fd;  // invalid once given up to stay inside the descriptor budget
@@ -56,21 +67,25 @@ private:
         std::size_t end;    // and just past its last
         std::size_t namesBegin;
         std::shared_ptr<const DirectoryPath> pathForJobs;  // made on the first hand-over from here
-        std::size_t name;  // offset in names_ of its name; kNoName for a job's first level
+        std::size_t name;        // offset in names_ of its name; kNoName for a job's first level
+        std::uint32_t position;  // in its parent's listing, but for a job's first level
     };
     static constexpr std::size_t kNoName = static_cast<std::size_t>(-1);
 
     void Walk(WalkJob job);
     void Open(WalkJob& job, const SharedRoot& root);
     std::string PathBelowRoot(std::size_t k, const Subdirectory& subdirectory) const;
+    ListingPositions PositionsBelow(std::size_t k, const Subdirectory& subdirectory) const;
+    void LeaveOut(long negativeErrno, std::size_t k, const Subdirectory& subdirectory);
+    void LeaveOutJob(long negativeErrno);
     void Enter(Subdirectory subdirectory);
-    UniqueFd OpenBelow(std::size_t parent, const char* name, bool& readable);
-    bool StaysOutside(int fd, const DirectoryIdentity& directory, const DirectoryIdentity& parent);
-    void PushLevel(UniqueFd fd, DirectoryIdentity identity, bool readable,
-                   std::size_t name = kNoName);
-    bool List(int fd);
-    void Count(int fd, const char* name);
-    void CheckSearchable(int fd);
+    int OpenBelow(std::size_t parent, const char* name, bool& readable);
+    int StaysOutside(int fd, const DirectoryIdentity& directory, const DirectoryIdentity& parent);
+    int PushLevel(UniqueFd fd, DirectoryIdentity identity, bool readable,
+                  std::size_t name = kNoName, std::uint32_t position = 0);
+    int ListAndSearch(int fd, bool readable);
+    long List(int fd, bool& searched);
+    int Count(int fd, const char* name, std::uint32_t position);
     void Leave();
     void Reopen(Level& level);
     void DropCarried();
@@ -87,7 +102,9 @@ private:
     WorkerCounts counts_;
 
     std::shared_ptr<const DirectoryPath> above_;
-    std::string jobPath_;  // of the job being walked, in a shared walk
+    std::string jobPath_;  // of the job being walked, in a shared walk or one that keeps going
+    ListingPositions jobPositions_;  // of the job being walked, in a walk that keeps going
+    std::vector<LeftOutDirectory> leftOut_;
     std::vector<Level> levels_;
     std::size_t firstHeld_ = 0;     // levels below this one hold no descriptor
     std::size_t handOverFrom_ = 0;  // levels below this one have nothing left to hand over

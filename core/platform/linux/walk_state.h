@@ -21,6 +21,12 @@ namespace korvala {
 // The directories from the root down to some directory, for the loop guard.
 using DirectoryPath = std::vector<DirectoryIdentity>;
 
+// Where a directory stands in its parent's listing, and in its parent's, and so on up to the
+// root: the index of its entry among those of the listing (across every getdents call, before
+// any sort), one for each directory below the root. Compared as words, two of them come in the
+// order the one-thread walk, depth first and pre-order in listing order, meets the directories.
+using ListingPositions = std::vector<std::uint32_t>;
+
 // A directory one worker has opened and checked and another will walk.
 struct WalkJob {
     UniqueFd fd;
@@ -29,9 +35,11 @@ struct WalkJob {
     // The directories from the root down to its parent.
     std::shared_ptr<const DirectoryPath> above;
     // Its path below the root ("a/b"), kept only while the walk is shared with other processes,
-    // which find it by that path. A job given by another has no descriptor yet: the worker that
-    // takes it opens it from the root.
+    // which find it by that path, or keeps going, and names a directory it leaves out. A job
+    // given by another has no descriptor yet: the worker that takes it opens it from the root.
     std::string path;
+    // Its positions, kept only while the walk keeps going; empty for the root.
+    ListingPositions positions;
 };
 
 // The root of a walk shared with walks in other processes, from which a worker opens the
@@ -60,6 +68,17 @@ public:
     // Returns false when the walk is over: every worker idle with nothing queued, or stopped. A
     // shared walk is over only when End is called; its idle workers wait for work until then.
     bool Take(WalkJob& job);
+
+    // Makes the walk of `root` (as the progress line names it) count a directory it cannot enter
+    // and go on without it, as the one-thread walk that keeps going does; before any worker
+    // starts. Each worker keeps what it left out.
+    void KeepGoing(const std::string& root) {
+        keepGoing_ = true;
+        root_ = root;
+    }
+    bool KeepsGoing() const { return keepGoing_; }
+    // The root, as KeepGoing named it.
+    const std::string& Root() const { return root_; }
 
     // Makes this walk one part of a walk shared with other processes; before any worker starts.
     void Share(const SharedRoot& root) { shared_ = &root; }
@@ -119,6 +138,8 @@ private:
     std::atomic<std::int64_t> items_{0};
     std::atomic<std::int64_t> size_{0};
     const SharedRoot* shared_ = nullptr;
+    bool keepGoing_ = false;
+    std::string root_;
     const unsigned workers_;
     unsigned neverStarted_ = 0;
 };

@@ -12,7 +12,7 @@ namespace korvala {
 // walked by that name all the same.
 void RunParallelScan(const std::string& root, const ProgressSink& progress,
                      const Separators& separators, unsigned workers,
-                     std::chrono::milliseconds progressInterval) {
+                     std::chrono::milliseconds progressInterval, SkippedDirectories* /*skipped*/) {
     RunParallelScan(root, workers, progress, separators, SystemFileCalls(), progressInterval);
 }
 
