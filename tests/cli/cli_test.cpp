@@ -279,6 +279,13 @@ const LockedTree kLockedTrees[] = {
     {"one locked deep down", {"a/b/c/locked"}},
     {"several, side by side and deep", {"a/locked", "b/locked", "c/d/locked", "e", "c/f"}},
     {"a name with a line break", {"new\nline"}},
+    // Siblings enough to be handed from thread to thread, and a chain too deep to be handed over
+    // whole, locked at several depths.
+    {"many siblings and a deep chain",
+     {"s0/locked", "s1", "s2/t/locked", "s3/t", "s4", "s5/locked", "s6/t/u/locked", "s7",
+      "s8/locked", "s9/t", "c/c/c/locked", "c/c/c/c/c/c/c/c/c/c/locked",
+      "c/c/c/c/c/c/c/c/c/c/c/c/c/c/c/c/c/c/c/c/c/c/c/c/c/c/locked",
+      "c/c/c/c/c/c/c/c/c/c/c/c/c/c/c/c/c/c/c/c/c/c/c/c/c/c/c/c/c/c/c/c/c/c/c/c/c/c/c/c/locked"}},
 };
 
 // Makes `tree`'s directories, each locked one holding a file and a directory, and a file beside
