@@ -5,6 +5,8 @@ of the pairs (with quartiles), and of their processor times (user and system, fr
 os.times()). On a shared machine the processor times drift less than the wall clock.
 
     bench/alternate.py BEFORE AFTER TREE [PAIRS]      (PAIRS defaults to 10)
+
+SCAN_OPTIONS (environment) holds options for both, e.g. SCAN_OPTIONS="-j0 --keep-going".
 """
 import os
 import statistics
@@ -13,10 +15,13 @@ import sys
 import time
 
 
+OPTIONS = os.environ.get("SCAN_OPTIONS", "").split()
+
+
 def run(program, root):
     started_cpu = os.times()
     started = time.perf_counter()
-    subprocess.run([program, root], stdout=subprocess.DEVNULL, check=True)
+    subprocess.run([program, *OPTIONS, root], stdout=subprocess.DEVNULL, check=True)
     wall = time.perf_counter() - started
     ended = os.times()
     return (wall, ended.children_user - started_cpu.children_user,
@@ -34,7 +39,7 @@ def main():
             times[program].append(run(program, root))
     ratios = [a[0] / b[0] for a, b in zip(times[after], times[before])]
     low, _, high = statistics.quantiles(ratios, n=4)
-    print(f"{root}: after/before {statistics.median(ratios):.3f} "
+    print(f"{' '.join(OPTIONS)} {root}: after/before {statistics.median(ratios):.3f} "
           f"(quartiles {low:.3f} .. {high:.3f}, {pairs} pairs)")
     for name, program in (("before", before), ("after", after)):
         wall, user, system = (statistics.median(t[k] for t in times[program]) for k in range(3))
