@@ -28,7 +28,8 @@ struct WalkJob;
 // descriptor and its entries are status-called relative to it. Each worker walks depth first on a
 // stack of its own and hands the shallowest directories it has yet to enter to a small shared
 // queue while that queue runs low, so an idle worker takes over the largest piece of work at hand.
-// The loop guard of a handed-over directory carries the identities of every directory above it.
+// The loop guard of a handed-over directory carries the identities of every directory above it;
+// in a walk that keeps going, the directory also carries its path and listing positions.
 //
 // Entries are counted in no fixed order, so there is no progress line per entry: while the walk
 // runs, `progress` receives a line with the number of entries counted so far and their total size
