@@ -2,6 +2,7 @@
 // it in that walk's order, however the directories were handed between threads.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -30,8 +31,8 @@ using testing::TempTree;
 const Separators kSeparators{".", ","};
 
 // The real system calls, except that a directory whose name begins with "noopen" cannot be
-// opened and one whose inode is in `unlistable` cannot be listed: failures of the system that
-// file modes cannot make, and that keep a directory out as a locked one does.
+// opened and one whose inode is in `unlistable` cannot be listed to its end: failures of the system
+// that file modes cannot make, and that keep a directory out as a locked one does.
 class FailingDirectoriesOps final : public PosixDirectoryOps {
 public:
     explicit FailingDirectoriesOps(std::set<ino_t> unlistable)
@@ -44,7 +45,9 @@ public:
     }
     long ReadEntries(int fd, char* buffer, std::size_t size) override {
         struct stat status {};
-        if (fstat(fd, &status) == 0 && unlistable_.contains(status.st_ino)) {
+        // Cut short after the first part, which the parallel walk has counted by then.
+        if (fstat(fd, &status) == 0 && unlistable_.contains(status.st_ino) &&
+            lseek(fd, 0, SEEK_CUR) != 0) {
             return -EIO;
         }
         return PosixDirectoryOps::ReadEntries(fd, buffer, size);
