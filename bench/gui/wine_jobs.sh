@@ -7,7 +7,7 @@
 # of the one-thread walk (`korvala-scan.exe --progress --jobs 1` on the same tree gives it), and
 # korvala_window_probe.exe reads the results window, whose four lines must be korvala-scan.exe's.
 #
-#   bench/gui/wine_jobs.sh TREE [PAIRS] [WM ...]     WM: openbox xfwm4 (default: openbox)
+#   bench/gui/wine_jobs.sh TREE [PAIRS] [WM ...]     WM: openbox, xfwm4 (default: openbox)
 # TREE: e.g. the wide tree of bench/make_trees.sh. Uses the 64-bit build in build-win64
 # (KORVALA_WIN64_BUILD to choose another). Wrap it in `flock /tmp/korvala-bench.lock` on a shared
 # machine. Needs: xvfb, x11-utils (xprop), xdotool, g++ and libxcb's headers (for the watcher).
@@ -66,7 +66,7 @@ start_display() {  # WM
     for _ in $(seq 100); do xprop -root >/dev/null 2>&1 && break; sleep 0.1; done
     case $1 in
         openbox) openbox >/dev/null 2>&1 & ;;
-        xfwm4) xfwm4 >/dev/null 2>&1 & ;;
+        xfwm4) dbus-run-session -- xfwm4 >/dev/null 2>&1 & ;;
         *) echo "wine_jobs.sh: unknown window manager '$1'" >&2; return 2 ;;
     esac
     wm_pid=$!
