@@ -64,12 +64,18 @@ start_display() {  # WM
     server_pid=$!
     export DISPLAY=":$display"
     for _ in $(seq 100); do xprop -root >/dev/null 2>&1 && break; sleep 0.1; done
+    # xfwm4 in a D-Bus session of its own, which ends with it; the pid is the manager's own.
+    rm -f "$session/wm.pid"
     case $1 in
-        openbox) openbox >/dev/null 2>&1 & ;;
-        xfwm4) dbus-run-session -- xfwm4 >/dev/null 2>&1 & ;;
+        openbox) openbox >/dev/null 2>&1 & wm_pid=$! ;;
+        xfwm4)
+            NO_AT_BRIDGE=1 dbus-run-session -- sh -c 'echo $$ >"$0"; exec xfwm4' "$session/wm.pid" \
+                >/dev/null 2>&1 &
+            for _ in $(seq 100); do [[ -s $session/wm.pid ]] && break; sleep 0.1; done
+            wm_pid=$(cat "$session/wm.pid")
+            ;;
         *) echo "wine_jobs.sh: unknown window manager '$1'" >&2; return 2 ;;
     esac
-    wm_pid=$!
     for _ in $(seq 100); do
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
         sleep 0.1
