@@ -3,7 +3,7 @@
 build_packages=(g++ make cmake qt6-base-dev)
 run_packages=(qt6-qpa-plugins fonts-liberation)
 test_packages=(clang-format libgtest-dev libbenchmark-dev locales pkg-config xvfb xauth x11-utils
-    python3 lintian desktop-file-utils appstream dpkg-dev man-db)
+    python3 lintian desktop-file-utils appstream dpkg-dev file man-db)
 # The Windows build: the mingw-w64 cross compilers (POSIX thread model), GoogleTest's sources to
 # cross-build, Wine to run the tests, zip for cpack's ZIP packages.
 windows_packages=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64
