@@ -37,4 +37,11 @@ void AppendCountedTypedNames(const char* buffer, std::size_t bytes, std::vector<
     });
 }
 
+void CountedEntries(const char* buffer, std::size_t bytes, std::vector<ListedEntry>& entries) {
+    entries.clear();
+    ForEachCountedRecord(buffer, bytes, [&](const struct dirent64& entry, std::size_t) {
+        entries.push_back(ListedEntry{entry.d_ino, entry.d_name});
+    });
+}
+
 }  // namespace korvala

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <vector>
 
@@ -13,5 +15,16 @@ void AppendCountedNames(const char* buffer, std::size_t bytes, std::vector<char>
 // As AppendCountedNames, with each name preceded by one byte: its record's d_type (DT_DIR,
 // DT_UNKNOWN, ...), which tells the walk whether to open the entry before asking its status.
 void AppendCountedTypedNames(const char* buffer, std::size_t bytes, std::vector<char>& names);
+
+// A counted entry of a listing, its name pointing into the listing's buffer.
+struct ListedEntry {
+    ino_t inode;
+    const char* name;
+};
+
+// Replaces `entries` with the counted entries among the records in the first `bytes` bytes of
+// `buffer`, in their order, with their inode numbers for the order of the status calls. The
+// names stay valid while `buffer` does.
+void CountedEntries(const char* buffer, std::size_t bytes, std::vector<ListedEntry>& entries);
 
 }  // namespace korvala

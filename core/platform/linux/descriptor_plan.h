@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+
+namespace korvala {
+
+// How the descriptor budget is shared out. Each worker needs its current directory and up to two
+// more for a moment (a subdirectory being opened, a level re-opened); queued directories hold
+// one each; the rest is for the levels with subdirectories left to enter that the workers keep
+// open to come back to, shared by all, so that one worker deep in a tree may keep many.
+struct DescriptorPlan {
+    unsigned workers;
+    std::size_t queueCapacity;
+    std::size_t heldLevels;
+
+    // A plan for at most `wanted` workers within `budget` descriptors.
+    DescriptorPlan(unsigned wanted, std::size_t budget);
+};
+
+}  // namespace korvala

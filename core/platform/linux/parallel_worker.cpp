@@ -1,0 +1,379 @@
+#include "parallel_worker.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <utility>
+
+#include "core/checked_math.h"
+#include "core/errors.h"
+#include "core/platform/linux/pseudo_file_systems.h"
+
+namespace korvala {
+
+namespace {
+
+// A listed directory is opened without following a link that may have replaced it since.
+constexpr int kListFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// Enough to go on from a directory that may be searched but not read.
+constexpr int kEnterFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr std::size_t kListingBufferSize = std::size_t{32} << 10;
+// A directory this deep is walked by the worker that found it: handing it over copies its path.
+constexpr std::size_t kDeepestHandedOver = 1024;
+
+}  // namespace
+
+ParallelWorker::ParallelWorker(WalkState& state, DirectoryOps& ops, bool reportProgress)
+    : state_(state), ops_(ops), reportProgress_(reportProgress) {}
+
+ParallelWorker::~ParallelWorker() {
+    Unwind();
+}
+
+void ParallelWorker::Run() {
+    try {
+        WalkJob job;
+        while (state_.Take(job)) {
+            Walk(std::move(job));
+            Unwind();
+        }
+    } catch (...) {
+        state_.Fail(std::current_exception());
+    }
+}
+
+void ParallelWorker::Walk(WalkJob job) {
+    above_ = std::move(job.above);
+    onPath_.clear();
+    onPath_.insert(above_->begin(), above_->end());
+    PushLevel(std::move(job.fd), job.identity, job.readable);
+    while (!levels_.empty() && !state_.Stopped()) {
+        if (levels_.back().next == levels_.back().end) {
+            Leave();
+            continue;
+        }
+        HandOver();
+        Level& top = levels_.back();
+        if (top.next < top.end) {
+            Enter(subdirectories_[top.next++]);  // a copy: entering may move the vector
+        }
+    }
+}
+
+// Enters a subdirectory of the deepest level: counted already, walked now unless it loops back
+// or holds a pseudo file system.
+void ParallelWorker::Enter(const Subdirectory subdirectory) {
+    if (onPath_.contains(subdirectory.identity)) {
+        return;  // the same directory as one being walked: a bind mount loops back
+    }
+    const std::size_t parent = levels_.size() - 1;
+    bool readable = true;
+    UniqueFd fd = OpenBelow(parent, names_.data() + subdirectory.name, readable);
+    if (StaysOutside(fd.Get(), subdirectory.identity, levels_[parent].identity)) {
+        return;
+    }
+    if (levels_[parent].next == levels_[parent].end) {
+        ReleaseDescriptor(levels_[parent]);  // nothing left to open below it
+    }
+    PushLevel(std::move(fd), subdirectory.identity, readable);
+}
+
+// Opens a subdirectory of levels_[parent] for listing, or only to go on from when it may not
+// be read. Any other failure is the scan's error. When descriptors run out it gives up the
+// oldest this worker holds and tries again.
+UniqueFd ParallelWorker::OpenBelow(std::size_t parent, const char* name, bool& readable) {
+    readable = true;
+    int flags = kListFlags;
+    for (;;) {
+        const int fd = ops_.OpenAt(levels_[parent].fd.Get(), name, flags);
+        if (fd >= 0) {
+            return UniqueFd(fd);
+        }
+        if (fd == -EACCES && flags == kListFlags) {
+            readable = false;
+            flags = kEnterFlags;
+            continue;
+        }
+        if ((fd == -EMFILE || fd == -ENFILE) && GiveUpOldestDescriptor(parent)) {
+            continue;
+        }
+        ThrowInOut(fd);
+    }
+}
+
+bool ParallelWorker::StaysOutside(int fd, const DirectoryIdentity& directory,
+                                  const DirectoryIdentity& parent) {
+    // Only a mount point can start another file system; the device number tells one for free.
+    if (directory.device == parent.device) {
+        return false;
+    }
+    struct statfs fileSystem {};
+    if (const int result = ops_.StatFileSystem(fd, &fileSystem); result < 0) {
+        ThrowInOut(result);
+    }
+    return IsPseudoFileSystem(static_cast<long>(fileSystem.f_type));
+}
+
+// Pushes a level for a directory just opened: lists it and status-calls its entries when it
+// is readable, and makes sure it may be searched, which entering it would have needed.
+void ParallelWorker::PushLevel(UniqueFd fd, DirectoryIdentity identity, bool readable) {
+    const std::size_t begin = subdirectories_.size();
+    const std::size_t namesBegin = names_.size();
+    bool searched = false;
+    if (readable) {
+        searched = List(fd.Get());
+    }
+    if (!searched) {
+        CheckSearchable(fd.Get());
+    }
+    levels_.push_back(
+        Level{std::move(fd), identity, begin, begin, subdirectories_.size(), namesBegin, nullptr});
+    onPath_.insert(identity);
+    if (!state_.HoldLevel()) {
+        GiveUpOldestDescriptor(levels_.size() - 1);
+    }
+}
+
+// Reads the whole listing of `fd`, counting every entry whose name does not begin with ".";
+// subdirectories are kept to enter afterwards. Returns whether any entry was status-called.
+bool ParallelWorker::List(int fd) {
+    if (buffer_.empty()) {
+        buffer_.resize(kListingBufferSize);
+    }
+    bool searched = false;
+    for (;;) {
+        const long bytes = ops_.ReadEntries(fd, buffer_.data(), buffer_.size());
+        if (bytes == 0) {
+            return searched;
+        }
+        if (bytes < 0) {
+            ThrowInOut(bytes);  // a listing cut short must not pass for a complete one
+        }
+        const WorkerCounts before = counts_;
+        CountedEntries(buffer_.data(), static_cast<std::size_t>(bytes), listed_);
+        // In the order of their inodes, which on most file systems is the order of the inode
+        // table on disk and of the inodes in memory: fewer blocks to read, fewer cache misses.
+        std::sort(listed_.begin(), listed_.end(),
+                  [](const ListedEntry& a, const ListedEntry& b) { return a.inode < b.inode; });
+        for (const ListedEntry& entry : listed_) {
+            Count(fd, entry.name);
+        }
+        searched = searched || !listed_.empty();
+        if (reportProgress_) {
+            state_.AddProgress(counts_.items - before.items, counts_.totalSize - before.totalSize);
+        }
+        if (state_.Stopped()) {
+            return true;
+        }
+    }
+}
+
+void ParallelWorker::Count(int fd, const char* name) {
+    struct stat status {};
+    const int result = ops_.StatAt(fd, name, &status);
+    if (result == -ENOENT) {
+        return;  // removed since it was listed: as if listed a moment later
+    }
+    if (result < 0) {
+        ThrowInOut(result);
+    }
+    const std::int64_t size = status.st_size;
+    // A worker's sums are parts of the whole, so one that overflows means the whole does.
+    CheckedAdd(counts_.totalSize, size);
+    ++counts_.items;
+    if (!S_ISDIR(status.st_mode)) {
+        CheckedAdd(counts_.fileBytes, size);
+        ++counts_.files;
+        return;
+    }
+    ++counts_.folders;
+    subdirectories_.push_back(Subdirectory{names_.size(), {status.st_dev, status.st_ino}});
+    names_.insert(names_.end(), name, name + std::strlen(name) + 1);
+}
+
+// Entering a directory needs search permission; a status call of one of its entries proves
+// it, and when there was none to make, a status call of "." in it asks the same question.
+void ParallelWorker::CheckSearchable(int fd) {
+    struct stat status {};
+    if (const int result = ops_.StatAt(fd, ".", &status); result < 0) {
+        ThrowInOut(result);
+    }
+}
+
+// Pops the deepest level. A level with nothing left to enter needs no descriptor, so the
+// levels above may hold none: the descriptor of the deepest one left is carried up until a
+// level that still has subdirectories to enter, and that level is re-opened from it.
+void ParallelWorker::Leave() {
+    Level& top = levels_.back();
+    onPath_.erase(top.identity);
+    if (top.fd.Valid()) {
+        DropCarried();
+        carried_ = std::move(top.fd);
+        carriedFrom_ = levels_.size() - 1;
+    }
+    names_.resize(top.namesBegin);
+    subdirectories_.resize(top.begin);
+    levels_.pop_back();
+    firstHeld_ = std::min(firstHeld_, levels_.size());
+    handOverFrom_ = std::min(handOverFrom_, levels_.size());
+    if (levels_.empty() || levels_.back().fd.Valid()) {
+        DropCarried();
+    } else if (levels_.back().next < levels_.back().end) {
+        Reopen(levels_.back());
+    }
+}
+
+// Goes up from the carried descriptor through ".." to `level`, and makes sure it is the
+// directory left, not whatever stands at that place now.
+void ParallelWorker::Reopen(Level& level) {
+    constexpr std::size_t kMostPerCall = 1000;  // "../" each, well inside PATH_MAX
+    std::size_t steps = carriedFrom_ - (levels_.size() - 1);
+    UniqueFd fd = std::move(carried_);
+    std::string up;
+    while (steps > 0) {
+        const std::size_t now = std::min(steps, kMostPerCall);
+        up.clear();
+        for (std::size_t i = 0; i < now; ++i) {
+            up += i == 0 ? ".." : "/..";
+        }
+        const int above = ops_.OpenAt(fd.Get(), up.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (above < 0) {
+            state_.ReleaseLevel();
+            ThrowInOut(above);
+        }
+        fd = UniqueFd(above);
+        steps -= now;
+    }
+    struct stat status {};
+    const int result = ops_.Stat(fd.Get(), &status);
+    if (result < 0 || DirectoryIdentity{status.st_dev, status.st_ino} != level.identity) {
+        state_.ReleaseLevel();
+        throw EInOutError(result < 0 ? -result : ENOENT);
+    }
+    level.fd = std::move(fd);  // counted in the allowance as the carried one was
+    firstHeld_ = std::min(firstHeld_, levels_.size() - 1);
+}
+
+void ParallelWorker::DropCarried() {
+    if (carried_.Valid()) {
+        carried_.Reset();
+        state_.ReleaseLevel();
+    }
+}
+
+void ParallelWorker::ReleaseDescriptor(Level& level) {
+    if (level.fd.Valid()) {
+        level.fd.Reset();
+        state_.ReleaseLevel();
+    }
+}
+
+// Gives up the descriptor of the oldest level that holds one, never that of `keep` or a
+// deeper one. Returns false when there is none.
+bool ParallelWorker::GiveUpOldestDescriptor(std::size_t keep) {
+    while (firstHeld_ < keep && !levels_[firstHeld_].fd.Valid()) {
+        ++firstHeld_;
+    }
+    if (firstHeld_ >= keep) {
+        return false;
+    }
+    levels_[firstHeld_].fd.Reset();
+    state_.ReleaseLevel();
+    ++firstHeld_;
+    return true;
+}
+
+// While the queue runs low, hands over the directories of the shallowest levels still to be
+// entered: the largest pieces of work this worker has. The deepest level keeps one for itself,
+// so that a chain is never passed from worker to worker.
+void ParallelWorker::HandOver() {
+    if (!state_.WantsWork()) {
+        return;
+    }
+    for (std::size_t k = std::max(handOverFrom_, firstHeld_); k < levels_.size(); ++k) {
+        if (above_->size() + k + 1 > kDeepestHandedOver) {
+            return;
+        }
+        Level& level = levels_[k];
+        const bool deepest = k + 1 == levels_.size();
+        while (level.fd.Valid() && level.end - level.next > (deepest ? 1 : 0)) {
+            if (!state_.WantsWork() || !HandOverOne(k)) {
+                return;
+            }
+        }
+        if (!deepest && level.next == level.end && handOverFrom_ == k) {
+            handOverFrom_ = k + 1;  // nothing left to enter here, and there never will be
+        }
+    }
+}
+
+bool ParallelWorker::HandOverOne(std::size_t k) {
+    Level& level = levels_[k];
+    const Subdirectory& subdirectory = subdirectories_[level.next];
+    if (IsOnPathTo(k, subdirectory.identity)) {
+        ++level.next;  // a loop: counted, not entered
+        return true;
+    }
+    bool readable = true;
+    int flags = kListFlags;
+    int fd;
+    while ((fd = ops_.OpenAt(level.fd.Get(), names_.data() + subdirectory.name, flags)) ==
+               -EACCES &&
+           flags == kListFlags) {
+        readable = false;
+        flags = kEnterFlags;
+    }
+    if (fd == -EMFILE || fd == -ENFILE) {
+        return false;  // left for this worker to enter when it comes to it
+    }
+    if (fd < 0) {
+        ThrowInOut(fd);
+    }
+    UniqueFd opened(fd);
+    ++level.next;
+    if (StaysOutside(fd, subdirectory.identity, level.identity)) {
+        return true;
+    }
+    if (!level.pathForJobs) {
+        auto path = std::make_shared<DirectoryPath>(*above_);
+        for (std::size_t i = 0; i <= k; ++i) {
+            path->push_back(levels_[i].identity);
+        }
+        level.pathForJobs = std::move(path);
+    }
+    state_.Push(WalkJob{std::move(opened), subdirectory.identity, readable, level.pathForJobs});
+    return true;
+}
+
+// Whether `identity` is one of the directories from the root down to levels_[k].
+bool ParallelWorker::IsOnPathTo(std::size_t k, const DirectoryIdentity& identity) const {
+    for (std::size_t i = 0; i <= k; ++i) {
+        if (levels_[i].identity == identity) {
+            return true;
+        }
+    }
+    return std::find(above_->begin(), above_->end(), identity) != above_->end();
+}
+
+// Drops whatever an ended or failed job left on the stack.
+void ParallelWorker::Unwind() {
+    for (const Level& level : levels_) {
+        if (level.fd.Valid()) {
+            state_.ReleaseLevel();
+        }
+    }
+    levels_.clear();
+    subdirectories_.clear();
+    names_.clear();
+    DropCarried();
+    firstHeld_ = 0;
+    handOverFrom_ = 0;
+}
+
+}  // namespace korvala

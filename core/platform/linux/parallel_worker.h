@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+#include "core/platform/linux/directory_identity.h"
+#include "core/platform/linux/directory_ops.h"
+#include "core/platform/linux/dirent_listing.h"
+#include "core/platform/linux/unique_fd.h"
+#include "core/platform/linux/walk_state.h"
+
+namespace korvala {
+
+// What one worker has counted: its part of the scan's figures.
+struct WorkerCounts {
+    std::int64_t items = 0;
+    std::int64_t files = 0;
+    std::int64_t folders = 0;
+    std::int64_t totalSize = 0;
+    std::int64_t fileBytes = 0;
+};
+
+// One thread of the parallel walk: takes a directory from the queue and walks everything below it
+// depth first, as TreeWalker does, but relative to descriptors instead of the current directory,
+// and listing and status-calling a directory whole before it enters any of its subdirectories.
+// While the queue runs low it hands the shallowest directories it has yet to enter over to it.
+class ParallelWorker {
+public:
+    ParallelWorker(WalkState& state, DirectoryOps& ops, bool reportProgress);
+    ParallelWorker(const ParallelWorker&) = delete;
+    ParallelWorker& operator=(const ParallelWorker&) = delete;
+    ~ParallelWorker();
+
+    // Walks jobs until the walk is over; an error goes to the shared state and stops the others.
+    void Run();
+
+    const WorkerCounts& Counted() const { return counts_; }
+
+private:
+    struct Subdirectory {
+        std::size_t name;  // offset in names_
+        DirectoryIdentity identity;
+    };
+    struct Level {
+        UniqueFd fd;  // invalid once given up to stay inside the descriptor budget
+        DirectoryIdentity identity;
+        std::size_t begin;  // index in subdirectories_ of this level's first subdirectory
+        std::size_t next;   // and of the next one to enter or hand over
+        std::size_t end;    // and just past its last
+        std::size_t namesBegin;
+        std::shared_ptr<const DirectoryPath> pathForJobs;  // made on the first hand-over from here
+    };
+
+    void Walk(WalkJob job);
+    void Enter(Subdirectory subdirectory);
+    UniqueFd OpenBelow(std::size_t parent, const char* name, bool& readable);
+    bool StaysOutside(int fd, const DirectoryIdentity& directory, const DirectoryIdentity& parent);
+    void PushLevel(UniqueFd fd, DirectoryIdentity identity, bool readable);
+    bool List(int fd);
+    void Count(int fd, const char* name);
+    void CheckSearchable(int fd);
+    void Leave();
+    void Reopen(Level& level);
+    void DropCarried();
+    void ReleaseDescriptor(Level& level);
+    bool GiveUpOldestDescriptor(std::size_t keep);
+    void HandOver();
+    bool HandOverOne(std::size_t k);
+    bool IsOnPathTo(std::size_t k, const DirectoryIdentity& identity) const;
+    void Unwind();
+
+    WalkState& state_;
+    DirectoryOps& ops_;
+    const bool reportProgress_;
+    WorkerCounts counts_;
+
+    std::shared_ptr<const DirectoryPath> above_;
+    std::vector<Level> levels_;
+    std::size_t firstHeld_ = 0;     // levels below this one hold no descriptor
+    std::size_t handOverFrom_ = 0;  // levels below this one have nothing left to hand over
+    UniqueFd carried_;              // the descriptor of a level left, for re-opening one above
+    std::size_t carriedFrom_ = 0;   // the index that level had
+    std::unordered_set<DirectoryIdentity, DirectoryIdentityHash> onPath_;
+    std::vector<Subdirectory> subdirectories_;
+    std::vector<char> names_;
+    std::vector<char> buffer_;
+    std::vector<ListedEntry> listed_;
+};
+
+}  // namespace korvala

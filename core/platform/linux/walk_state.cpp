@@ -1,0 +1,74 @@
+#include "walk_state.h"
+
+#include <utility>
+
+namespace korvala {
+
+WalkState::WalkState(unsigned workers, const DescriptorPlan& plan)
+    : busy_(workers), capacity_(plan.queueCapacity), heldLevels_(plan.heldLevels) {}
+
+void WalkState::Push(WalkJob job) {
+    {
+        const std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(job));
+        queued_.store(queue_.size(), std::memory_order_relaxed);
+    }
+    wake_.notify_one();
+}
+
+bool WalkState::Take(WalkJob& job) {
+    std::unique_lock lock(mutex_);
+    --busy_;
+    for (;;) {
+        if (Stopped()) {
+            return false;
+        }
+        if (!queue_.empty()) {
+            job = std::move(queue_.front());
+            queue_.pop_front();
+            queued_.store(queue_.size(), std::memory_order_relaxed);
+            ++busy_;
+            return true;
+        }
+        if (busy_ == 0) {
+            finished_ = true;
+            lock.unlock();
+            wake_.notify_all();
+            done_.notify_all();
+            return false;
+        }
+        wake_.wait(lock);
+    }
+}
+
+void WalkState::NeverStarted(unsigned count) {
+    {
+        const std::lock_guard lock(mutex_);
+        busy_ -= count;
+    }
+    wake_.notify_all();
+}
+
+void WalkState::Fail(std::exception_ptr error) {
+    {
+        const std::lock_guard lock(mutex_);
+        if (!error_) {
+            error_ = std::move(error);
+        }
+        stopped_.store(true, std::memory_order_relaxed);
+    }
+    wake_.notify_all();
+    done_.notify_all();
+}
+
+std::exception_ptr WalkState::Error() {
+    const std::lock_guard lock(mutex_);
+    return error_;
+}
+
+bool WalkState::WaitForEnd(std::chrono::milliseconds interval) {
+    std::unique_lock lock(mutex_);
+    return done_.wait_for(lock, interval, [this] { return finished_ || Stopped(); });
+}
+
+}  // namespace korvala

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "core/platform/linux/descriptor_plan.h"
+#include "core/platform/linux/directory_identity.h"
+#include "core/platform/linux/unique_fd.h"
+
+namespace korvala {
+
+// The directories from the root down to some directory, for the loop guard.
+using DirectoryPath = std::vector<DirectoryIdentity>;
+
+// A directory one worker has opened and checked and another will walk.
+struct WalkJob {
+    UniqueFd fd;
+    DirectoryIdentity identity;
+    bool readable = true;
+    // The directories from the root down to its parent.
+    std::shared_ptr<const DirectoryPath> above;
+};
+
+// What the workers of a parallel walk share: the queue of directories handed over, the count of
+// descriptors held on the workers' stacks, the first error, and the running figures for the
+// progress line.
+class WalkState {
+public:
+    WalkState(unsigned workers, const DescriptorPlan& plan);
+    WalkState(const WalkState&) = delete;
+    WalkState& operator=(const WalkState&) = delete;
+
+    // Whether a worker should hand a directory over: read on every directory entered, so it takes
+    // no lock.
+    bool WantsWork() const { return queued_.load(std::memory_order_relaxed) < capacity_; }
+
+    void Push(WalkJob job);
+
+    // Called by a worker that has finished its job (or not yet begun): waits for the next one.
+    // Returns false when the walk is over: every worker idle with nothing queued, or stopped.
+    bool Take(WalkJob& job);
+
+    // Takes `count` workers that were never started off the busy ones, so that the walk ends
+    // when those started are idle.
+    void NeverStarted(unsigned count);
+
+    // Keeps the first error and stops every worker.
+    void Fail(std::exception_ptr error);
+    bool Stopped() const { return stopped_.load(std::memory_order_relaxed); }
+    std::exception_ptr Error();
+
+    // Waits up to `interval` for the walk to end; true when it has.
+    bool WaitForEnd(std::chrono::milliseconds interval);
+
+    // Counts a descriptor a worker holds on its stack; false when that goes past the shared
+    // allowance, and the worker is to give up one of its older ones.
+    bool HoldLevel() { return held_.fetch_add(1, std::memory_order_relaxed) < heldLevels_; }
+    void ReleaseLevel() { held_.fetch_sub(1, std::memory_order_relaxed); }
+
+    void AddProgress(std::int64_t items, std::int64_t size) {
+        items_.fetch_add(items, std::memory_order_relaxed);
+        size_.fetch_add(size, std::memory_order_relaxed);
+    }
+    std::int64_t ProgressItems() const { return items_.load(std::memory_order_relaxed); }
+    std::int64_t ProgressSize() const { return size_.load(std::memory_order_relaxed); }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    std::deque<WalkJob> queue_;
+    unsigned busy_;
+    bool finished_ = false;
+    std::exception_ptr error_;
+    std::atomic<bool> stopped_{false};
+    std::atomic<std::size_t> queued_{0};
+    const std::size_t capacity_;
+    std::atomic<std::size_t> held_{0};
+    const std::size_t heldLevels_;
+    std::atomic<std::int64_t> items_{0};
+    std::atomic<std::int64_t> size_{0};
+};
+
+}  // namespace korvala
