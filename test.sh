@@ -110,8 +110,9 @@ done
 # clang-tidy, started after the first build: every finding fails the run.
 if ! wait "$tidy"; then
     tidy=
-    grep -vE '^(clang-tidy|[0-9]+ warnings? generated|Suppressed [0-9]+ warnings|Use -header-filter)' \
-        "$tidy_log" >&2 || true
+    sed 's/\x1b\[[0-9;]*m//g' "$tidy_log" |
+        grep -vE '^(clang-tidy|[0-9]+ warnings? generated|Suppressed [0-9]+ warnings|Use -header-filter)' \
+            >&2 || true
     echo "clang-tidy found the above (.clang-tidy says which checks; its log: $tidy_log)" >&2
     exit 1
 fi

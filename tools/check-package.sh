@@ -24,10 +24,11 @@ version=$(dpkg-deb --field "$deb" Version)
     fail "unexpected package name $(basename "$deb")"
 echo "check-package: $deb"
 
-# The libraries the programs link with are its dependencies, found by dpkg-shlibdeps, beside
+# The libraries the programs link with (the X11 client libraries included, which the captions are
+# flushed through) are its dependencies, found by dpkg-shlibdeps, beside
 # the Qt plugins named by hand.
 depends=$(dpkg-deb --field "$deb" Depends)
-for needed in qt6-qpa-plugins libc6 libstdc++6 libqt6core6 libqt6widgets6; do
+for needed in qt6-qpa-plugins libc6 libstdc++6 libqt6core6 libqt6widgets6 libx11-6 libxcb1; do
     tr ',' '\n' <<<"$depends" | awk '{ print $1 }' | grep -qxF "$needed" ||
         fail "the package does not depend on $needed: $depends"
 done

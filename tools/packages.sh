@@ -1,6 +1,7 @@
 # The Debian packages each command needs; sourced by run.sh and test.sh.
 # shellcheck disable=SC2034
-build_packages=(g++ make cmake qt6-base-dev)
+# The desktop program flushes its captions through Qt's X11 connection, found with pkg-config.
+build_packages=(g++ make cmake qt6-base-dev pkg-config libx11-dev libxcb1-dev)
 run_packages=(qt6-qpa-plugins fonts-liberation)
 test_packages=(clang-format clang-tidy libgtest-dev libbenchmark-dev locales pkg-config xvfb xauth x11-utils
     python3 lintian desktop-file-utils appstream dpkg-dev file man-db)
