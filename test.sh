@@ -110,9 +110,8 @@ done
 # clang-tidy, started after the first build: every finding fails the run.
 if ! wait "$tidy"; then
     tidy=
-    sed 's/\x1b\[[0-9;]*m//g' "$tidy_log" |
-        grep -vE '^(clang-tidy|[0-9]+ warnings? generated|Suppressed [0-9]+ warnings|Use -header-filter)' \
-            >&2 || true
+    chatter='^(clang-tidy|[0-9]+ warnings? generated|Suppressed [0-9]+ warnings|Use -header-filter)'
+    sed 's/\x1b\[[0-9;]*m//g' "$tidy_log" | grep -vE "$chatter" >&2 || true
     echo "clang-tidy found the above (.clang-tidy says which checks; its log: $tidy_log)" >&2
     exit 1
 fi

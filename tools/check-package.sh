@@ -84,5 +84,5 @@ shown=$(cd "$tree" && env PATH="$root/usr/bin:$PATH" QT_QPA_PLATFORM=offscreen \
     timeout 60 "${command[@]}" 2>"$out/desktop-program.log") ||
     fail "the desktop program ended with status $? ($(cat "$out/desktop-program.log"))"
 grep -qx 'shown: Korvala' <<<"$shown" || fail "the desktop program showed no main window: $shown"
-echo "check-package: dependencies, lintian, desktop entry, metainfo, manual pages, korvala-scan and" \
-    "korvala pass"
+echo "check-package: dependencies, lintian, desktop entry, metainfo, manual pages," \
+    "korvala-scan and korvala pass"
