@@ -17,6 +17,7 @@ jobs=$(nproc)
 tidy=
 finish() {
     [ -z "$tidy" ] || kill "$tidy" 2>/dev/null || true
+    wait || true  # a Wine prefix still being made, before it is removed
     for bits in 64 32; do
         [ ! -d "$top/build-win$bits" ] || "$top/tools/wine-run.sh" "$top/build-win$bits" --remove
     done
@@ -83,8 +84,12 @@ windows_build() {  # BITS TOOLCHAIN
     local build=$top/build-win$1
     cmake -S "$top" -B "$build" -DBUILD_TESTING=ON -DKORVALA_WERROR=ON \
         -DKORVALA_BUILD_GUI=ON -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchains/$2.cmake" >/dev/null
+    # The tests' Wine prefix is made while the programs build (some 20 seconds).
+    "$top/tools/wine-run.sh" "$build" --make &
+    local making=$!
     cmake --build "$build" -j "$jobs"
     (cd "$build" && cpack >/dev/null)
+    wait "$making"
     local status=0
     ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE wine_desktop || status=$?
     "$top/tools/wine-run.sh" "$build" --stop

@@ -8,7 +8,7 @@
 # `tools/wine-run.sh BUILD_DIRECTORY --stop` ends the wineservers of the build's prefixes, and
 # `--remove` removes the prefixes too (some 1.3 GB each), the desktop test's included
 # (tests/ui/win32/wine_desktop_test.sh, /tmp/korvala-wine-<user>-<hash>-desktop): ./test.sh does
-# so when it ends, and a prefix is made again on first use.
+# so when it ends, and a prefix is made again on first use, or by `--make`, which makes it only.
 set -euo pipefail
 build=$(cd "$1" && pwd -P)
 shift
@@ -34,6 +34,9 @@ if [[ ! -f $prefix/system.reg ]]; then
     # Several tests may start at once: one makes the prefix, the others wait for it.
     mkdir -p "$prefix"
     flock "$prefix/.init" bash -c '[[ -f $WINEPREFIX/system.reg ]] || wineboot -i >/dev/null 2>&1'
+fi
+if [[ ${1:-} == --make ]]; then
+    exit 0
 fi
 # 64-bit builds need wine64; Debian's wine picks the right loader for either.
 exec wine "$@"
