@@ -33,7 +33,8 @@ void WriteAll(OutputStream& stream, const std::string& text) {
 }
 
 // Scans as the Scan button does and prints the results; the root is named as the system reports
-// it after entering it, so "." becomes the full path.
+// it after entering it, so "." becomes the full path, and the scan walks the directory entered,
+// not whatever that path names by the time it begins.
 void Scan(const korvala::cli::CommandLine& commandLine, const korvala::Separators& separators,
           OutputStream& output, OutputStream& errors) {
     korvala::ChangeDirectory(commandLine.directory);
@@ -48,7 +49,8 @@ void Scan(const korvala::cli::CommandLine& commandLine, const korvala::Separator
         printer.emplace(errors);
         progress = [&printer](std::string_view line) { printer->Show(line); };
     }
-    korvala::RunScan(root, progress, separators, korvala::ScanOptions{.jobs = commandLine.jobs});
+    korvala::RunScanOfCurrentDirectory(root, progress, separators,
+                                       korvala::ScanOptions{.jobs = commandLine.jobs});
     if (printer) {
         printer->Finish();
     }

@@ -5,10 +5,17 @@
 namespace korvala {
 
 // Whether an entry of this name is counted: every name that does not begin with "." is. So ".",
-// ".." and every other name beginning with a full stop are neither counted nor entered, nor shown
-// as a subdirectory. Only the first character is looked at.
+// ".." and every other name beginning with a full stop are neither counted nor entered by the
+// walk. Only the first character is looked at.
 constexpr bool IsCountedName(std::string_view name) {
     return !name.empty() && name.front() != '.';
+}
+
+// Whether the name is the directory itself or its parent, which a listing holds but which are
+// not among its entries. The directory list shows every other name, those beginning with "."
+// too: the rule above is for counting, not for finding one's way.
+constexpr bool IsSelfOrParentName(std::string_view name) {
+    return name == "." || name == "..";
 }
 
 }  // namespace korvala

@@ -38,13 +38,27 @@ struct ScanOptions {
 //   // ScanTotals.FolderCount, .FileCount, .FileBytes now describe /data.
 void RunScan(const std::string& root, const ProgressSink& progress, const Separators& separators);
 
-// The scan every front end runs: RunScan above on one thread, or on `options.jobs` threads. A walk
-// on several threads leaves the current directory as it was. Workers meet errors in no fixed
-// order, so when one fails the tree is walked again on one thread from the start, and what that
-// walk gives (its error and its progress lines, or its figures when the tree has changed since)
-// is the scan's.
+// The scan every front end runs: RunScan above on one thread; on `options.jobs` threads, enters
+// `root` (a full path as CurrentDirectory() gave it after entering it, as a directory list keeps
+// it) and scans it as RunScanOfCurrentDirectory does, RunScan above walking again when that fails.
 void RunScan(const std::string& root, const ProgressSink& progress, const Separators& separators,
              const ScanOptions& options);
+
+// The scan of the current directory, which the caller has entered and named `root` as
+// CurrentDirectory() read it there: on one thread, or on `options.jobs` threads, both walking the
+// directory entered and never looking `root` up again, so that what is counted is what was
+// entered and named even when another directory or a link has been put at that path since. The
+// progress lines and ScanTotals are as for RunScan above; the current directory is root again
+// when the scan returns normally. Workers meet errors in no fixed order, so when a walk on several
+// threads fails, the tree is walked again on one thread from the start, and what that walk gives
+// (its error and its progress lines, or its figures when the tree has changed since) is the
+// scan's.
+//
+//   ChangeDirectory(path);                      // the one look-up of the path
+//   const std::string root = CurrentDirectory();
+//   RunScanOfCurrentDirectory(root, sink, separators, ScanOptions{.jobs = 0});
+void RunScanOfCurrentDirectory(const std::string& root, const ProgressSink& progress,
+                               const Separators& separators, const ScanOptions& options);
 
 // Walks the current directory and everything below it, adding to ScanTotals without resetting
 // them. `root` is used for the progress lines only. Leaves the current directory where it began

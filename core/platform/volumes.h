@@ -18,10 +18,11 @@ struct Volume {
 // what is mounted inside one; on Windows the drives that are ready.
 std::vector<Volume> BrowsableVolumes();
 
-// The names of the subdirectories of `directory` that are counted names (IsCountedName), in the
-// order the system lists them: the lines a directory list shows below its directory. Links to
-// directories (symbolic links, junctions) are not among them. None when the directory cannot be
-// listed.
+// The names of the subdirectories of `directory`, in the order the system lists them: the lines a
+// directory list shows below its directory. Every directory is among them but "." and "..": those
+// whose names begin with "." (which the walk does not count) and links that lead to a directory
+// (symbolic links; on Windows junctions too), which the user may open like any other. None when
+// the directory cannot be listed.
 std::vector<std::string> SubdirectoryNames(const std::string& directory);
 
 }  // namespace korvala

@@ -299,6 +299,48 @@ TEST(ProgressPrinter, WritesNoMoreOnceStandardErrorHasFailed) {
     EXPECT_EQ(outcome, "nothing");
 }
 
+// The exit status, the results and the last two lines on standard error (the last progress line
+// and the message) of a scan with `jobs`.
+std::string EndOfScan(const TempTree& tree, const std::string& jobs) {
+    const ProgramRun run = Scan({"--progress", "--jobs", jobs, tree.Root()});
+    const std::string& errors = run.standardError;
+    std::size_t start = errors.size();
+    for (int newlines = 0; start > 0 && newlines < 3; --start) {
+        newlines += errors[start - 1] == '\n' ? 1 : 0;
+    }
+    return "exit=" + std::to_string(run.exitCode) + " output=" + run.standardOutput +
+           " errors ending=" + errors.substr(start == 0 ? 0 : start + 1);
+}
+
+TEST(KorvalaScan, TwoUnenterableDirectoriesEndTheScanAlikeWhateverTheJobs) {
+    // Which of the two a worker meets first is chance; what the user sees is not.
+    TempTree tree;
+    for (const char* name : {"a", "b", "c", "d", "e", "f"}) {
+        tree.Directory(name);
+        for (int i = 0; i < 20; ++i) {
+            tree.File(std::string(name) + "/" + std::to_string(i), i);
+        }
+    }
+    tree.Chmod("b", 0);
+    tree.Chmod("e", 0);
+    tree.Chmod("", 0755);
+    const std::string summary = korvala::testing::RunInChild([&] {
+        if (std::string failed = korvala::testing::DropRootPrivileges(); !failed.empty()) {
+            return failed;
+        }
+        const std::string one = EndOfScan(tree, "1");
+        for (int run = 0; run < 5; ++run) {
+            if (const std::string many = EndOfScan(tree, "16"); many != one) {
+                return "--jobs 1: " + one + "\n--jobs 16: " + many;
+            }
+        }
+        return "same " + one;
+    });
+    EXPECT_EQ(summary.rfind("same exit=1 output= errors ending=" + tree.Root() + "  ", 0), 0u)
+        << summary;
+    EXPECT_NE(summary.find("File access denied.\n"), std::string::npos) << summary;
+}
+
 #else
 
 TEST_F(KorvalaScanTest, DirectoryNamedOutsideTheAnsiCodePageIsScannedAndNamedInUtf8) {

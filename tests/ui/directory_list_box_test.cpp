@@ -13,6 +13,7 @@ namespace korvala {
 namespace {
 
 using components::TDirectoryListBox;
+using testing::ClickScan;
 using testing::ModalCloser;
 using testing::ModalSeen;
 using testing::ProgramWindows;
@@ -50,6 +51,7 @@ class DirectoryList : public ::testing::Test {
 protected:
     DirectoryList() {
         tree_.Directory("beta");
+        tree_.Directory("beta/inside");
         tree_.Directory("Alpha");
         tree_.Directory(NonUtf8Name);
         tree_.Directory(".hidden");
@@ -65,10 +67,13 @@ protected:
 };
 
 TEST_F(DirectoryList, ShowsThePathDownToItsDirectoryThenItsSubdirectories) {
+    // Hidden names and links to directories too: the walk does not count the one nor follow the
+    // other, but the list is how a user gets to them.
     const QString decoded = QFile::decodeName(QByteArray::fromStdString(NonUtf8Name));
-    EXPECT_EQ(Texts(*list_), LinesFor(tree_.Root(), {"Alpha", "beta", decoded}));
+    EXPECT_EQ(Texts(*list_),
+              LinesFor(tree_.Root(), {".hidden", "Alpha", "beta", decoded, "link-to-beta"}));
     EXPECT_EQ(list_->PathOf(0), "/");
-    EXPECT_EQ(list_->PathOf(list_->count() - 1), tree_.Path(NonUtf8Name));
+    EXPECT_EQ(list_->PathOf(RowOf(*list_, tree_.Path(NonUtf8Name))), tree_.Path(NonUtf8Name));
     // The current directory's line is the selected one.
     EXPECT_EQ(list_->PathOf(list_->currentRow()), tree_.Root());
 }
@@ -107,6 +112,29 @@ TEST_F(DirectoryList, EnterOpensTheSelectedLineEvenWhenItsNameIsNotUtf8) {
     EXPECT_EQ(Texts(*list_), LinesFor(tree_.Path(NonUtf8Name), {}));
 }
 
+TEST_F(DirectoryList, OpeningALinkGoesToTheLinksPathAndUpFromThereToItsParent) {
+    const std::string link = tree_.Path("link-to-beta");
+    list_->setCurrentRow(RowOf(*list_, link));
+    QTest::keyClick(list_, Qt::Key_Return);
+
+    // As a shell's `cd` shows it: the path the user opened, listing what the link leads to; the
+    // process is where the system put it.
+    EXPECT_EQ(list_->Directory(), link);
+    EXPECT_EQ(CurrentDirectory(), tree_.Path("beta"));
+    EXPECT_EQ(Texts(*list_), LinesFor(link, {"inside"}));
+    // Scanned there and named so.
+    const ModalSeen seen = ClickScan();
+    ASSERT_EQ(seen.kind, ModalSeen::Kind::ResultsWindow);
+    EXPECT_EQ(seen.lines,
+              QStringList({"1 folders ", "0 files 0 bytes", "0.00 kilobytes",
+                           QFile::decodeName(QByteArray::fromStdString("In tree " + link))}));
+
+    list_->setCurrentRow(RowOf(*list_, tree_.Root()));
+    QTest::keyClick(list_, Qt::Key_Return);
+    EXPECT_EQ(list_->Directory(), tree_.Root());
+    EXPECT_EQ(CurrentDirectory(), tree_.Root());
+}
+
 TEST_F(DirectoryList, DoubleClickOpensALineAboveOrBelow) {
     const auto doubleClick = [this](const std::string& path) {
         const int row = RowOf(*list_, path);
@@ -129,9 +157,9 @@ TEST_F(DirectoryList, DoubleClickOpensALineAboveOrBelow) {
 }
 
 TEST_F(DirectoryList, ALineThatCannotBeEnteredIsReportedAndTheListStays) {
-    const int row = RowOf(*list_, tree_.Path("beta"));
+    const int row = RowOf(*list_, tree_.Path("Alpha"));
     ASSERT_GE(row, 0);
-    ASSERT_EQ(::rmdir(tree_.Path("beta").c_str()), 0);
+    ASSERT_EQ(::rmdir(tree_.Path("Alpha").c_str()), 0);
     const QStringList before = Texts(*list_);
 
     list_->setCurrentRow(row);

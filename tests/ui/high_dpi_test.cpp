@@ -100,6 +100,19 @@ TEST(HighDpi, TheResizeRuleCentresInThePixelsTheWindowIsLaidOutIn) {
     }
 }
 
+// The same rule as the Windows program's: the design's position is in pixels of 1/96 inch, so on
+// this screen the window opens at twice it, at the same place in inches.
+TEST(HighDpi, TheWindowOpensAtTwiceItsPositionInDevicePixels) {
+    SKIP_UNLESS_AT_TWICE_THE_DENSITY();
+    const TempTree tree;
+    const ProgramWindows windows(tree.Root());
+    Form1->show();
+    QCoreApplication::processEvents();
+    const QWindow* window = Form1->windowHandle();
+    EXPECT_EQ(window->framePosition() * window->devicePixelRatio(), QPoint(550, 118));
+    Form1->hide();
+}
+
 // The picture an icon gives at `size` for this screen, as an image of device pixels.
 QImage DevicePicture(const QIcon& icon, QSize size) {
     const QPixmap pixmap = icon.pixmap(size, 2.0);

@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <utility>
 
 #include "core/current_directory.h"
 #include "core/platform/volumes.h"
@@ -64,7 +65,11 @@ TDirectoryListBox::TDirectoryListBox(QWidget* parent, const TControlDesign& desi
 
 void TDirectoryListBox::SetDirectory(const std::string& path) {
     ChangeDirectory(path);
-    directory_ = CurrentDirectory();
+    ShowDirectory(CurrentDirectory());
+}
+
+void TDirectoryListBox::ShowDirectory(std::string directory) {
+    directory_ = std::move(directory);
     Fill();
     emit DirectoryChanged();
 }
@@ -87,9 +92,14 @@ void TDirectoryListBox::OpenIndex(const QModelIndex& index) {
 }
 
 void TDirectoryListBox::OpenRow(int row) {
-    if (row >= 0 && row < count()) {
-        SetDirectory(PathOf(row));
+    if (row < 0 || row >= count()) {
+        return;
     }
+    // Every line's path is the list's directory, a full path, cut short or with a name added: it
+    // needs no asking the system again.
+    std::string path = PathOf(row);
+    ChangeDirectory(path);
+    ShowDirectory(std::move(path));
 }
 
 void TDirectoryListBox::Fill() {

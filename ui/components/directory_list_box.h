@@ -7,9 +7,10 @@
 
 namespace korvala::components {
 
-// Shows "/" and each folder down to its current directory, then that directory's subdirectories.
-// Opening a line (double-click, or Enter on the selected line) enters that directory; selecting a
-// line changes nothing. Paths are kept as the system's bytes, and shown decoded.
+// Shows "/" and each folder down to its current directory, then that directory's subdirectories
+// (links to directories and names beginning with "." among them). Opening a line (double-click, or
+// Enter on the selected line) enters that directory; selecting a line changes nothing. Paths are
+// kept as the system's bytes, and shown decoded.
 class TDirectoryListBox : public QListWidget, public TControl {
     Q_OBJECT
 
@@ -35,7 +36,11 @@ protected:
 
 private:
     void OpenIndex(const QModelIndex& index);
+    // Enters the line's directory, which then is the list's as the line names it: a line that is
+    // a symbolic link leads to the link's path, as `cd` in a shell does, not to where it points.
     void OpenRow(int row);
+    // Once the process is in `directory`: makes it the list's.
+    void ShowDirectory(std::string directory);
     void Fill();
 
     std::string directory_;

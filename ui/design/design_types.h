@@ -61,6 +61,8 @@ struct TFontDesign {
 
 // What the top row of a window's design table gives. The caption is UTF-8.
 struct TFormDesign {
+    // The outer position on the screen, in pixels of 1/96 inch (not design pixels): on a screen
+    // scaled by two the window opens at twice these figures, at the same place in inches.
     int Left = 0;
     int Top = 0;
     int ClientWidth = 0;

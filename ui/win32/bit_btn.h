@@ -8,6 +8,21 @@
 
 namespace korvala::win32 {
 
+// Where a bit button draws its picture, its caption and its focus rectangle.
+struct TBitBtnFace {
+    RECT Glyph;
+    RECT Text;
+    // Just inside the frame, as the system's buttons draw it, and wide of the picture and the
+    // caption wherever they reach further: drawn across them, it would invert their pixels.
+    RECT Focus;
+};
+
+// The face of a button whose whole rectangle is `item`, holding a picture of `glyph` (none when
+// its size is 0) and a caption of `text` side by side, the two centred together and moved down
+// and right by a pixel while the button is pushed.
+TBitBtnFace BitBtnFace(const RECT& item, SIZE glyph, SIZE text, int screenPixelsPerInch,
+                       bool pushed);
+
 // A push button with a caption and a picture beside it, the two centred together; the picture's
 // lower-left pixel gives its transparent colour. Drawn by the program (owner-drawn), as the
 // system's buttons cannot make a colour of a picture transparent.

@@ -99,6 +99,14 @@ void TWinControl::AlignControls() {
             control->SetBounds(rest);
         }
     }
+    // A container whose size the bounds above left as it was has had no WM_SIZE, yet its own
+    // controls are still where the scaled design put them (at 192 pixels per inch the form's
+    // client area is exactly Panel1's scaled size): each lays out its controls now.
+    for (const auto& control : controls_) {
+        if (auto* container = dynamic_cast<TWinControl*>(control.get())) {
+            container->AlignControls();
+        }
+    }
 }
 
 void TWinControl::ApplyTabOrder() {

@@ -76,7 +76,8 @@ protected:
     virtual RECT AlignRect() const;
 
     // First each alBottom control, in the order they were made, at the bottom of what is left,
-    // then alClient controls over the rest.
+    // then alClient controls over the rest; then the controls of each container here, whether its
+    // size changed or not.
     void AlignControls();
 
     // Orders the controls, here and below, by their TabOrder, which is the order Tab visits them.

@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "core/current_directory.h"
 #include "core/platform/volumes.h"
@@ -63,7 +64,11 @@ TDirectoryListBox::TDirectoryListBox(TWinControl& parent, const design::TControl
 
 void TDirectoryListBox::SetDirectory(const std::string& path) {
     ChangeDirectory(path);
-    directory_ = CurrentDirectory();
+    ShowDirectory(CurrentDirectory());
+}
+
+void TDirectoryListBox::ShowDirectory(std::string directory) {
+    directory_ = std::move(directory);
     Fill();
     if (OnChange) {
         OnChange();
@@ -108,11 +113,14 @@ void TDirectoryListBox::Fill() {
 }
 
 void TDirectoryListBox::OpenLine(int index) {
-    if (index >= 0 && index < static_cast<int>(lines_.size())) {
-        // A copy: SetDirectory makes the lines anew.
-        const std::string path = lines_[static_cast<std::size_t>(index)].Path;
-        SetDirectory(path);
+    if (index < 0 || index >= static_cast<int>(lines_.size())) {
+        return;
     }
+    // A copy: the lines are made anew. Every line's path is the list's directory, cut short or
+    // with a name added, so it is a full path as it stands.
+    std::string path = lines_[static_cast<std::size_t>(index)].Path;
+    ChangeDirectory(path);
+    ShowDirectory(std::move(path));
 }
 
 LRESULT TDirectoryListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -10,8 +10,10 @@
 namespace korvala::win32 {
 
 // Shows the path from the drive's root down to its current directory, then that directory's
-// subdirectories, each line with a folder picture. Opening a line (double-click, or Enter on the
-// selected line) enters that directory; selecting a line changes nothing.
+// subdirectories (junctions, directory symbolic links and names beginning with "." among them),
+// each line with a folder picture. Opening a line (double-click, or Enter on the selected line)
+// enters that directory, which then is the list's as the line names it: a junction's line leads to
+// the junction's path, as in Explorer, not to its target. Selecting a line changes nothing.
 class TDirectoryListBox : public TControl {
 public:
     // Starts at the process's current directory.
@@ -35,6 +37,8 @@ protected:
     LRESULT Notification(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
 
 private:
+    // Once the process is in `directory`: makes it the list's.
+    void ShowDirectory(std::string directory);
     void Fill();
     void OpenLine(int index);
     void Draw(const DRAWITEMSTRUCT& item) const;

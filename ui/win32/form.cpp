@@ -43,7 +43,12 @@ TForm::TForm(const design::TFormDesign& design)
     RECT outer{0, 0, design::ScaleDesignPixels(design.ClientWidth, screenPixelsPerInch_),
                design::ScaleDesignPixels(design.ClientHeight, screenPixelsPerInch_)};
     AdjustWindowRectEx(&outer, style, FALSE, exStyle);
-    OffsetRect(&outer, design.Left - outer.left, design.Top - outer.top);
+    // The position is in pixels of 1/96 inch, as the Linux program's is in Qt's logical pixels:
+    // the window opens at the same place on the screen whatever its scale (275, 59 at 100 %,
+    // 550, 118 at 200 %), where Windows would put a program that is not DPI aware.
+    OffsetRect(&outer,
+               MulDiv(design.Left, screenPixelsPerInch_, USER_DEFAULT_SCREEN_DPI) - outer.left,
+               MulDiv(design.Top, screenPixelsPerInch_, USER_DEFAULT_SCREEN_DPI) - outer.top);
     // The main form is owned by the application window, which has the task bar button; the
     // others by the main form, so that they stay in front of it.
     TForm* main = Application != nullptr ? Application->MainForm() : nullptr;

@@ -1,10 +1,28 @@
 #include "glyph.h"
 
+#include <string>
+
 namespace korvala::win32 {
 
-TGlyph::TGlyph(const wchar_t* resourceName, HINSTANCE module)
-    : bitmap_(static_cast<HBITMAP>(
-          LoadImageW(module, resourceName, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION))) {
+namespace {
+
+HBITMAP LoadBitmapResource(HINSTANCE module, const wchar_t* name) {
+    return static_cast<HBITMAP>(LoadImageW(module, name, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+}
+
+HBITMAP LoadForScreen(HINSTANCE module, const wchar_t* name, int screenPixelsPerInch) {
+    if (screenPixelsPerInch >= 2 * USER_DEFAULT_SCREEN_DPI) {
+        if (HBITMAP twice = LoadBitmapResource(module, (std::wstring(name) + L"_2X").c_str())) {
+            return twice;
+        }
+    }
+    return LoadBitmapResource(module, name);
+}
+
+}  // namespace
+
+TGlyph::TGlyph(const wchar_t* resourceName, int screenPixelsPerInch, HINSTANCE module)
+    : bitmap_(LoadForScreen(module, resourceName, screenPixelsPerInch)) {
     if (bitmap_ == nullptr) {
         return;
     }

@@ -7,12 +7,16 @@
 namespace korvala::win32 {
 
 // A button's picture: a bitmap whose lower-left pixel gives its transparent colour, so that every
-// pixel of that colour lets the button show through. Drawn pixel for pixel, not scaled.
+// pixel of that colour lets the button show through. Drawn pixel for pixel, not scaled: a screen
+// of twice 96 pixels per inch or more gets the picture's drawing at twice the size, the resource
+// of the same name with "_2X" after it, as the Linux program takes the "@2x" file.
 class TGlyph {
 public:
-    // The bitmap resource of that name in `module`, the program by default; an empty glyph when
-    // there is none.
-    explicit TGlyph(const wchar_t* resourceName, HINSTANCE module = GetModuleHandleW(nullptr));
+    // The bitmap resource of that name in `module`, the program by default, for a screen of
+    // `screenPixelsPerInch`; the 1x drawing when there is no 2x one, an empty glyph when there is
+    // neither.
+    TGlyph(const wchar_t* resourceName, int screenPixelsPerInch,
+           HINSTANCE module = GetModuleHandleW(nullptr));
 
     bool Empty() const { return bitmap_ == nullptr; }
     int Width() const { return size_.cx; }

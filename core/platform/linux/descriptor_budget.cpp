@@ -28,15 +28,17 @@ rlim_t OpenDescriptors() {
 
 std::size_t DescriptorBudget() {
     constexpr rlim_t kMargin = 64;
-    constexpr rlim_t kLeast = 16;
     constexpr rlim_t kMost = rlim_t{1} << 20;
     struct rlimit limit {};
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
         return kMost;
     }
-    const rlim_t taken = kMargin + OpenDescriptors();
-    const rlim_t budget = limit.rlim_cur > taken ? limit.rlim_cur - taken : 0;
-    return static_cast<std::size_t>(std::clamp(budget, kLeast, kMost));
+    const rlim_t open = OpenDescriptors();
+    const rlim_t free = limit.rlim_cur > open ? limit.rlim_cur - open : 0;
+    // Never more than is free: a walk that counts on descriptors it cannot have fails where one
+    // that knows gives some up. When few are free, the margin is a part of them.
+    const rlim_t margin = std::min(kMargin, free / 4);
+    return static_cast<std::size_t>(std::min(free - margin, kMost));
 }
 
 }  // namespace korvala

@@ -8,7 +8,9 @@ DescriptorPlan::DescriptorPlan(unsigned wanted, std::size_t budget) {
     constexpr std::size_t kPerWorker = 8;
     workers = static_cast<unsigned>(
         std::clamp<std::size_t>(budget / kPerWorker, 1, std::max(wanted, 1U)));
-    queueCapacity = std::clamp<std::size_t>(2 * std::size_t{workers}, 1, budget / 4);
+    // One worker alone has nobody to hand a directory to.
+    queueCapacity =
+        workers == 1 ? 0 : std::max<std::size_t>(1, std::min(2 * std::size_t{workers}, budget / 4));
     const std::size_t reserved = queueCapacity + 3 * std::size_t{workers};
     heldLevels = budget > reserved ? budget - reserved : 0;
 }

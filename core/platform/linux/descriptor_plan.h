@@ -13,7 +13,8 @@ struct DescriptorPlan {
     std::size_t queueCapacity;
     std::size_t heldLevels;
 
-    // A plan for at most `wanted` workers within `budget` descriptors.
+    // A plan for at most `wanted` workers within `budget` descriptors: fewer when the budget is
+    // small, and one, with no queue, when it is smaller than one worker's share.
     DescriptorPlan(unsigned wanted, std::size_t budget);
 };
 

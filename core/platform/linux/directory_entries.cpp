@@ -44,13 +44,14 @@ private:
     DIR* stream_;
 };
 
-bool IsDirectory(DIR* stream, const dirent& entry) {
-    if (entry.d_type != DT_UNKNOWN) {
+// A directory, or a symbolic link that leads to one: the link is followed here, as opening it
+// follows it.
+bool LeadsToDirectory(DIR* stream, const dirent& entry) {
+    if (entry.d_type != DT_UNKNOWN && entry.d_type != DT_LNK) {
         return entry.d_type == DT_DIR;
     }
     struct stat status {};
-    return ::fstatat(::dirfd(stream), entry.d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-           S_ISDIR(status.st_mode);
+    return ::fstatat(::dirfd(stream), entry.d_name, &status, 0) == 0 && S_ISDIR(status.st_mode);
 }
 
 template <typename Keep>
@@ -61,7 +62,7 @@ std::vector<std::string> NamesWhere(const std::string& directory, Keep keep) {
         return names;
     }
     while (const dirent* entry = ::readdir(stream.Get())) {
-        if (IsCountedName(entry->d_name) && keep(stream.Get(), *entry)) {
+        if (keep(stream.Get(), *entry)) {
             names.emplace_back(entry->d_name);
         }
     }
@@ -71,11 +72,14 @@ std::vector<std::string> NamesWhere(const std::string& directory, Keep keep) {
 }  // namespace
 
 std::vector<std::string> EntryNames(const std::string& directory) {
-    return NamesWhere(directory, [](DIR*, const dirent&) { return true; });
+    return NamesWhere(directory,
+                      [](DIR*, const dirent& entry) { return IsCountedName(entry.d_name); });
 }
 
 std::vector<std::string> SubdirectoryNames(const std::string& directory) {
-    return NamesWhere(directory, IsDirectory);
+    return NamesWhere(directory, [](DIR* stream, const dirent& entry) {
+        return !IsSelfOrParentName(entry.d_name) && LeadsToDirectory(stream, entry);
+    });
 }
 
 }  // namespace korvala

@@ -9,6 +9,7 @@ namespace korvala {
 // them. None when the directory cannot be read.
 std::vector<std::string> EntryNames(const std::string& directory);
 
-// SubdirectoryNames (core/platform/volumes.h) is the same, only the directories among them.
+// SubdirectoryNames (core/platform/volumes.h) lists the directories, and links to directories, of
+// every name but "." and "..".
 
 }  // namespace korvala

@@ -8,9 +8,8 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <new>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -20,13 +19,19 @@
 #include "core/platform/linux/descriptor_budget.h"
 #include "core/platform/linux/descriptor_plan.h"
 #include "core/platform/linux/parallel_worker.h"
+#include "core/platform/linux/thread_budget.h"
 #include "core/platform/linux/walk_state.h"
+#include "core/platform/linux/worker_threads.h"
 #include "core/platform/open_file_limit.h"
 #include "core/scan_texts.h"
 
 namespace korvala {
 
 namespace {
+
+// A worker's calls nest a few frames deep whatever the tree (its levels are on the heap), so a
+// small stack does; 64 threads of the default 8 MiB would take half a gigabyte of address space.
+constexpr std::size_t kWorkerStackBytes = std::size_t{512} << 10;
 
 // Adds one worker's figures to the scan's, as the one-thread walk would have: ItemCount ends one
 // past the number of entries, and every field keeps to its range.
@@ -61,11 +66,19 @@ ParallelTreeWalker::ParallelTreeWalker(std::string root, unsigned workers,
       ops_(ops) {}
 
 void ParallelTreeWalker::Walk() {
+    WalkFrom(OpenRoot(root_));
+}
+
+void ParallelTreeWalker::WalkCurrentDirectory() {
+    WalkFrom(OpenRoot("."));
+}
+
+WalkJob ParallelTreeWalker::OpenRoot(const std::string& path) {
     WalkJob rootJob;
-    int fd = OpenPath(ops_, root_, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = OpenPath(ops_, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd == -EACCES) {
         rootJob.readable = false;  // a directory that cannot be read counts as empty
-        fd = OpenPath(ops_, root_, O_PATH | O_DIRECTORY | O_CLOEXEC);
+        fd = OpenPath(ops_, path, O_PATH | O_DIRECTORY | O_CLOEXEC);
     }
     if (fd < 0) {
         ThrowInOut(fd);
@@ -77,54 +90,48 @@ void ParallelTreeWalker::Walk() {
     }
     rootJob.identity = DirectoryIdentity{status.st_dev, status.st_ino};
     rootJob.above = std::make_shared<const DirectoryPath>();
+    return rootJob;
+}
 
+void ParallelTreeWalker::WalkFrom(WalkJob rootJob) {
     const DescriptorPlan plan(workers_, DescriptorBudget());
     WalkState state(plan.workers, plan);
     state.Push(std::move(rootJob));
     std::vector<std::unique_ptr<ParallelWorker>> workers;
-    std::vector<std::thread> threads;
-    const bool reportProgress = static_cast<bool>(progress_);
+    WorkerThreads threads(kWorkerStackBytes);
     ProgressLineBuilder progressLine(root_, separators_);
-    const auto lineFor = [&](std::int64_t items, std::int64_t size) {
-        const std::int64_t ordinal = std::min<std::int64_t>(items, INT32_MAX);
-        return progressLine.Build(static_cast<std::int32_t>(ordinal), size);
-    };
     std::string shownLine;  // the newest line the periodic progress gave
     try {
-        for (unsigned i = 0; i < plan.workers; ++i) {
-            workers.push_back(std::make_unique<ParallelWorker>(state, ops_, reportProgress));
-        }
-        for (auto& worker : workers) {
-            try {
-                threads.emplace_back([&worker] { worker->Run(); });
-            } catch (const std::system_error&) {
-                // No more threads to be had (a limit on processes or tasks): the walk goes on
-                // with those started, or on this thread alone.
+        MakeWorkers(state, plan.workers, workers);
+        // With little address space, fewer threads, or none and this one alone.
+        const unsigned room = ThreadBudget(plan.workers, kWorkerStackBytes);
+        for (std::size_t i = 0; i < std::min<std::size_t>(room, workers.size()); ++i) {
+            ParallelWorker* const one = workers[i].get();
+            // A worker without the memory to begin is a thread refused.
+            if (!threads.Start([one, &state] {
+                    if (one->Prepare()) {
+                        one->Run();
+                    } else {
+                        state.NeverStarted(1);
+                    }
+                })) {
+                // No more threads to be had (a limit on processes, tasks or memory): the walk
+                // goes on with those started, or on this thread alone.
                 break;
             }
         }
         // With none started, this thread is the one worker.
-        const auto started = std::max<unsigned>(static_cast<unsigned>(threads.size()), 1);
+        const auto started = std::max<unsigned>(static_cast<unsigned>(threads.Started()), 1);
         state.NeverStarted(plan.workers - started);
-        if (threads.empty()) {
+        if (threads.Started() == 0) {
             workers.front()->Run();
-        } else if (reportProgress) {
-            std::int64_t shown = 0;
-            while (!state.WaitForEnd(progressInterval_)) {
-                const std::int64_t items = state.ProgressItems();
-                if (items != shown && items > 0) {
-                    shown = items;
-                    shownLine = lineFor(items, state.ProgressSize());
-                    progress_(shownLine);
-                }
-            }
+        } else {
+            shownLine = ShowProgressUntilTheEnd(state, progressLine, *workers.front());
         }
     } catch (...) {
         state.Fail(std::current_exception());
     }
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
+    threads.Join();
     if (const std::exception_ptr error = state.Error()) {
         for (const auto& worker : workers) {
             try {
@@ -148,6 +155,51 @@ void ParallelTreeWalker::Walk() {
     }
 }
 
+void ParallelTreeWalker::MakeWorkers(WalkState& state, unsigned count,
+                                     std::vector<std::unique_ptr<ParallelWorker>>& workers) {
+    const bool reportProgress = static_cast<bool>(progress_);
+    try {
+        for (unsigned i = 0; i < count; ++i) {
+            workers.push_back(std::make_unique<ParallelWorker>(state, ops_, reportProgress));
+        }
+    } catch (const std::bad_alloc&) {
+        if (workers.empty()) {
+            throw;
+        }
+    }
+}
+
+std::string ParallelTreeWalker::ShowProgressUntilTheEnd(WalkState& state,
+                                                        ProgressLineBuilder& progressLine,
+                                                        ParallelWorker& spare) {
+    // Without a sink there is nothing to show, only an end to wait for.
+    const std::chrono::milliseconds interval =
+        progress_ ? progressInterval_ : std::chrono::milliseconds(std::chrono::hours(1));
+    std::int64_t shown = 0;
+    std::string shownLine;
+    for (;;) {
+        switch (state.WaitForEnd(interval)) {
+            case WalkState::Wait::Ended:
+                return shownLine;
+            case WalkState::Wait::NobodyToWalk:
+                // Every thread started lacked the memory to begin: this one walks with its own.
+                state.Join();
+                spare.Run();
+                return shownLine;
+            case WalkState::Wait::Running:
+                break;
+        }
+        const std::int64_t items = state.ProgressItems();
+        if (progress_ && items != shown && items > 0) {
+            shown = items;
+            const std::int64_t ordinal = std::min<std::int64_t>(items, INT32_MAX);
+            shownLine =
+                progressLine.Build(static_cast<std::int32_t>(ordinal), state.ProgressSize());
+            progress_(shownLine);
+        }
+    }
+}
+
 unsigned OnlineProcessors() {
     const long online = sysconf(_SC_NPROCESSORS_ONLN);
     return online > 0 ? static_cast<unsigned>(online) : 1;
@@ -167,7 +219,11 @@ void RunParallelScan(const std::string& root, const ProgressSink& progress,
                      std::chrono::milliseconds progressInterval) {
     // The workers keep a descriptor for every level they can, as the one-thread walk does.
     RaiseOpenFileLimit();
-    RunParallelScan(root, workers, progress, separators, SystemDirectoryOps(), progressInterval);
+    ScanTotals = ScanStatistics{};
+    ScanTotals.ItemCount = 1;
+    ParallelTreeWalker(root, workers, progress, separators, ScanTotals, SystemDirectoryOps(),
+                       progressInterval)
+        .WalkCurrentDirectory();
 }
 
 }  // namespace korvala

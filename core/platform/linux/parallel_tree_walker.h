@@ -1,14 +1,21 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/platform/linux/directory_ops.h"
 #include "core/scan.h"
 #include "core/scan_totals.h"
 
 namespace korvala {
+
+class ParallelWorker;
+class ProgressLineBuilder;
+class WalkState;
+struct WalkJob;
 
 // Walks the tree below `root` on several threads and adds what it counts to `totals`: the same
 // entries, sizes and figures as TreeWalker under the same rules (names beginning with "." skipped,
@@ -31,8 +38,8 @@ public:
     static constexpr std::chrono::milliseconds kDefaultProgressInterval{50};
 
     // `workers` is how many threads walk; fewer are started when the open-file limit cannot give
-    // each of them a few descriptors, and when the system gives no more threads the walk goes on
-    // with those started, or on the calling thread.
+    // each of them a few descriptors, and when the system gives no more threads, or a thread
+    // lacks the memory to begin, the walk goes on with those started, or on the calling thread.
     ParallelTreeWalker(std::string root, unsigned workers, const ProgressSink& progress,
                        const Separators& separators, ScanStatistics& totals, DirectoryOps& ops,
                        std::chrono::milliseconds progressInterval = kDefaultProgressInterval);
@@ -43,8 +50,20 @@ public:
     // EInOutError or EIntOverflow; an overflow is raised exactly when the one-thread walk would
     // raise it on the same tree, as the sums of all workers are checked against the same ranges.
     void Walk();
+    // Walks the current directory instead, never looking `root` up: `root` only names it in the
+    // progress lines. Throws as Walk does.
+    void WalkCurrentDirectory();
 
 private:
+    WalkJob OpenRoot(const std::string& path);
+    void WalkFrom(WalkJob rootJob);
+    void MakeWorkers(WalkState& state, unsigned count,
+                     std::vector<std::unique_ptr<ParallelWorker>>& workers);
+    // Offers the running figures every progress interval until the walk ends, and walks on this
+    // thread with `spare` when no thread could begin. Returns the last line offered.
+    std::string ShowProgressUntilTheEnd(WalkState& state, ProgressLineBuilder& progressLine,
+                                        ParallelWorker& spare);
+
     std::string root_;
     unsigned workers_;
     std::chrono::milliseconds progressInterval_;
@@ -56,7 +75,8 @@ private:
 
 // RunScan with the walk spread over `workers` threads (at least 2) on `ops`: resets ScanTotals and
 // walks `root` with ParallelTreeWalker. The current directory is left as it was. The portable
-// RunParallelScan of core/parallel_scan.h comes here with the system's own operations.
+// RunParallelScan of core/parallel_scan.h walks the current directory instead, with the system's
+// own operations.
 void RunParallelScan(
     const std::string& root, unsigned workers, const ProgressSink& progress,
     const Separators& separators, DirectoryOps& ops,

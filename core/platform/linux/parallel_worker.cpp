@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -34,6 +35,20 @@ ParallelWorker::ParallelWorker(WalkState& state, DirectoryOps& ops, bool reportP
 
 ParallelWorker::~ParallelWorker() {
     Unwind();
+}
+
+bool ParallelWorker::Prepare() {
+    try {
+        buffer_.resize(kListingBufferSize);
+        listed_.reserve(1024);
+        levels_.reserve(64);
+        subdirectories_.reserve(1024);
+        names_.reserve(std::size_t{16} << 10);
+        onPath_.reserve(64);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 void ParallelWorker::Run() {

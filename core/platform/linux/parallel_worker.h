@@ -34,6 +34,9 @@ public:
     ParallelWorker& operator=(const ParallelWorker&) = delete;
     ~ParallelWorker();
 
+    // Takes what the walk needs from the heap before the first job: false when there is not
+    // that much memory, and the worker is not to start.
+    bool Prepare();
     // Walks jobs until the walk is over; an error goes to the shared state and stops the others.
     void Run();
 

@@ -47,6 +47,12 @@ void WalkState::NeverStarted(unsigned count) {
         busy_ -= count;
     }
     wake_.notify_all();
+    done_.notify_all();
+}
+
+void WalkState::Join() {
+    const std::lock_guard lock(mutex_);
+    ++busy_;
 }
 
 void WalkState::Fail(std::exception_ptr error) {
@@ -66,9 +72,15 @@ std::exception_ptr WalkState::Error() {
     return error_;
 }
 
-bool WalkState::WaitForEnd(std::chrono::milliseconds interval) {
+WalkState::Wait WalkState::WaitForEnd(std::chrono::milliseconds interval) {
     std::unique_lock lock(mutex_);
-    return done_.wait_for(lock, interval, [this] { return finished_ || Stopped(); });
+    // A worker takes a job and counts itself busy under the lock, and only a busy one queues a
+    // job: idle workers and a queue that is not empty are a walk nobody is left to do.
+    const auto nobodyToWalk = [this] { return busy_ == 0 && !queue_.empty(); };
+    if (!done_.wait_for(lock, interval, [&] { return finished_ || Stopped() || nobodyToWalk(); })) {
+        return Wait::Running;
+    }
+    return nobodyToWalk() && !Stopped() ? Wait::NobodyToWalk : Wait::Ended;
 }
 
 }  // namespace korvala

@@ -48,17 +48,21 @@ public:
     // Returns false when the walk is over: every worker idle with nothing queued, or stopped.
     bool Take(WalkJob& job);
 
-    // Takes `count` workers that were never started off the busy ones, so that the walk ends
-    // when those started are idle.
+    // Takes `count` workers that were never started, or could not start walking, off the busy
+    // ones, so that the walk ends when those started are idle.
     void NeverStarted(unsigned count);
+    // Counts the calling thread in as a worker, for a walk that no worker could start.
+    void Join();
 
     // Keeps the first error and stops every worker.
     void Fail(std::exception_ptr error);
     bool Stopped() const { return stopped_.load(std::memory_order_relaxed); }
     std::exception_ptr Error();
 
-    // Waits up to `interval` for the walk to end; true when it has.
-    bool WaitForEnd(std::chrono::milliseconds interval);
+    enum class Wait { Running, Ended, NobodyToWalk };
+    // Waits up to `interval` for the walk to end. NobodyToWalk: no worker started, and the queue
+    // still holds what was to be walked.
+    Wait WaitForEnd(std::chrono::milliseconds interval);
 
     // Counts a descriptor a worker holds on its stack; false when that goes past the shared
     // allowance, and the worker is to give up one of its older ones.

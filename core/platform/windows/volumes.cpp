@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include "core/counted_names.h"
-#include "directory_tree.h"
 #include "find_handle.h"
 #include "utf8.h"
 
@@ -56,14 +55,13 @@ std::vector<std::string> SubdirectoryNames(const std::string& directory) {
         return names;
     }
     do {
-        const DWORD attributes = data.dwFileAttributes;
-        const DWORD tag = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? data.dwReserved0 : 0;
-        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
-            WindowsDirectoryTree::IsCountedButNotEntered(attributes, tag)) {
+        // A junction or a directory symbolic link is listed as a directory with a reparse point,
+        // and is one to open: unlike the walk, the list follows it.
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
             continue;
         }
         std::string name = Utf8FromWide(data.cFileName);
-        if (IsCountedName(name)) {
+        if (!IsSelfOrParentName(name)) {
             names.push_back(std::move(name));
         }
     } while (FindNextFileW(find.Get(), &data));

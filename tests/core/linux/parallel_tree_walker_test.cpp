@@ -18,6 +18,7 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -56,8 +57,8 @@ std::string Summary(const std::function<void(const ProgressSink&)>& scan) {
     const ProgressSink sink = [&](std::string_view line) { last = line; };
     try {
         scan(sink);
-    } catch (const Exception& error) {
-        return std::string("error=") + error.what();
+    } catch (const std::exception& error) {
+        return "error=" + ErrorMessageOf(error);
     }
     const ScanStatistics& t = ScanTotals;
     return "complete items=" + std::to_string(t.ItemCount) +
@@ -428,6 +429,104 @@ TEST(ParallelWalk, DescriptorsInheritedOpenAreLeftOutOfTheWorkersShare) {
         return Compared(tree.Root()).substr(0, 14);
     });
     EXPECT_EQ(summary, "same complete ");
+}
+
+// Below `dir`, two directories "l" and "r" in each of `depth` levels: 2^(depth+1) - 2 in all,
+// every level but the last with a directory left to enter when the walk goes into the first.
+void MakeBinaryTree(int dir, int depth) {
+    if (depth == 0) {
+        return;
+    }
+    for (const char* name : {"l", "r"}) {
+        ASSERT_EQ(mkdirat(dir, name, 0755), 0);
+        const int below = openat(dir, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(below, 0);
+        MakeBinaryTree(below, depth - 1);
+        close(below);
+    }
+}
+
+// Fewer descriptors than the workers asked for would like: the walk goes on with fewer workers,
+// or one, and never fails where the one-thread walk does not.
+struct ScarceDescriptors {
+    const char* name;
+    rlim_t limit;
+    int taken;  // descriptors the process holds open before the walk, as a leaky parent leaves
+};
+
+void PrintTo(const ScarceDescriptors& scarce, std::ostream* out) {
+    *out << scarce.name;
+}
+
+class ScarceDescriptorTest : public ::testing::TestWithParam<ScarceDescriptors> {};
+
+TEST_P(ScarceDescriptorTest, TwoWorkersWalkABinaryTreeAsOneThreadDoes) {
+    const ScarceDescriptors& scarce = GetParam();
+    const TempTree tree(IsOnTmpfs("/dev/shm") ? "/dev/shm" : "");
+    const int root = open(tree.Root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(root, 0);
+    MakeBinaryTree(root, 14);
+    close(root);
+    const std::string summary = RunInChild([&] {
+        if (std::string failed = LimitOpenFiles(scarce.limit); !failed.empty()) {
+            return failed;
+        }
+        while (OpenDescriptors() - 1 < scarce.taken) {  // less the listing's own
+            if (dup(STDIN_FILENO) < 0) {
+                return std::string("dup: ") + std::strerror(errno);
+            }
+        }
+        return Compared(tree.Root(), 2);
+    });
+    EXPECT_EQ(summary.substr(0, summary.find(" total=")),
+              "same complete items=32767 files=0 folders=32766 bytes=0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, ScarceDescriptorTest,
+                         ::testing::Values(ScarceDescriptors{"Limit12", 12, 0},
+                                           ScarceDescriptors{"Limit14", 14, 0},
+                                           ScarceDescriptors{"Limit17", 17, 0},
+                                           ScarceDescriptors{"Taken1010Of1024", 1024, 1010},
+                                           ScarceDescriptors{"Taken1012Of1024", 1024, 1012}),
+                         [](const ::testing::TestParamInfo<ScarceDescriptors>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(ParallelWalk, LittleAddressSpaceMeansFewerWorkersNotAnError) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit a small address space";
+#else
+    const TempTree tree;
+    MakeBushy(tree);
+    const std::string summary = RunInChild([&] {
+        const std::string expected = OneThread(tree.Root());
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        rlim_t mapped = 0;
+        while (std::getline(status, line)) {
+            if (line.rfind("VmSize:", 0) == 0) {
+                mapped = static_cast<rlim_t>(std::stol(line.substr(7))) << 10;
+            }
+        }
+        if (mapped == 0) {
+            return std::string("no VmSize in /proc/self/status");
+        }
+        // From room for one thread and little more to room for a few dozen threads' default
+        // stacks, never for 64: somewhere in between, a thread would start and then find no
+        // memory for its walk.
+        for (rlim_t more = 10; more <= 330; more += 20) {
+            const struct rlimit limit { mapped + (more << 20), RLIM_INFINITY };
+            if (setrlimit(RLIMIT_AS, &limit) != 0) {
+                return std::string("setrlimit: ") + std::strerror(errno);
+            }
+            if (const std::string parallel = Parallel(tree.Root(), 64); parallel != expected) {
+                return std::to_string(more) + " MiB more: " + parallel;
+            }
+        }
+        return std::string("same");
+    });
+    EXPECT_EQ(summary, "same");
+#endif
 }
 
 TEST(ParallelWalk, BindMountsAreEnteredUnlessTheyLoopBackOntoTheirOwnPath) {

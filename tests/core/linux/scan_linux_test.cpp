@@ -214,6 +214,73 @@ TEST_F(ScanTest, DirectoryReplacedByASymbolicLinkIsNotFollowed) {
     }
 }
 
+TEST_F(ScanTest, TwoUnenterableDirectoriesEndTheScanAlikeWhateverTheJobs) {
+    // Workers meet errors in no fixed order; the error, the last progress line and the figures
+    // so far must be those of the one-thread walk all the same.
+    for (const char* name : {"a", "b", "c", "d", "e", "f"}) {
+        tree_.Directory(name);
+        for (int i = 0; i < 20; ++i) {
+            tree_.File(std::string(name) + "/" + std::to_string(i), i);
+        }
+    }
+    tree_.Chmod("b", 0);
+    tree_.Chmod("e", 0);
+    tree_.Chmod("", 0755);
+    const auto scan = [&](unsigned jobs) {
+        std::string last;
+        std::string error = "none";
+        try {
+            RunScan(
+                tree_.Root(), [&](std::string_view line) { last = line; }, kSeparators,
+                ScanOptions{.jobs = jobs});
+        } catch (const Exception& failure) {
+            error = failure.what();
+        }
+        const ScanStatistics& t = ScanTotals;
+        return "error=" + error + " items=" + std::to_string(t.ItemCount) +
+               " files=" + std::to_string(t.FileCount) + " bytes=" + std::to_string(t.FileBytes) +
+               " last=" + last;
+    };
+    const std::string summary = RunInChild([&] {
+        if (std::string failed = DropRootPrivileges(); !failed.empty()) {
+            return failed;
+        }
+        const std::string one = scan(1);
+        for (int run = 0; run < 5; ++run) {
+            if (const std::string many = scan(16); many != one) {
+                return "1 job: " + one + "\n16 jobs: " + many;
+            }
+        }
+        return "same " + one;
+    });
+    EXPECT_EQ(summary.rfind("same error=File access denied items=", 0), 0u) << summary;
+}
+
+TEST_F(ScanTest, RootSwappedForALinkAfterItWasEnteredAndNamedIsNotLookedUpAgain) {
+    // What a front end does: enter the path and name what it entered; then, before the walk
+    // begins, another process moves that directory away and puts a link to another at its path.
+    tree_.Directory("root");
+    tree_.File("root/mine", 3);
+    tree_.Directory("other");
+    tree_.File("other/a", 5);
+    tree_.File("other/b", 7);
+    for (const unsigned jobs : {1U, 16U}) {
+        ChangeDirectory(tree_.Path("root"));
+        const std::string root = CurrentDirectory();
+        ASSERT_EQ(rename(root.c_str(), (root + "-entered").c_str()), 0);
+        ASSERT_EQ(symlink("other", root.c_str()), 0);
+        std::string last;
+        RunScanOfCurrentDirectory(
+            root, [&](std::string_view line) { last = line; }, kSeparators,
+            ScanOptions{.jobs = jobs});
+        EXPECT_EQ(ScanTotals.FileCount, 1) << jobs << " jobs";
+        EXPECT_EQ(ScanTotals.FileBytes, 3) << jobs << " jobs";
+        EXPECT_EQ(last, ProgressCaption(root, 1, 3, kSeparators)) << jobs << " jobs";
+        ASSERT_EQ(unlink(root.c_str()), 0);
+        ASSERT_EQ(rename((root + "-entered").c_str(), root.c_str()), 0);
+    }
+}
+
 TEST_F(ScanTest, ReturnsToTheParentItLeftEvenWhenThatParentWasRenamed) {
     tree_.Directory("p");
     tree_.Directory("p/c");

@@ -4,7 +4,11 @@
 
 #include <string>
 
+#include "bit_btn.h"
+#include "design/design_scale.h"
+#include "design/unit1_design.h"
 #include "glyph.h"
+#include "screen.h"
 #include "wide_text.h"
 
 namespace korvala::win32 {
@@ -115,7 +119,7 @@ TEST_F(ProgramResources, TheManifestDeclaresTheProgramDpiAware) {
 
 // The torch's lower-left pixel is white, and every white pixel lets the ground show through.
 TEST_F(ProgramResources, TheTorchsLowerLeftColourIsTransparent) {
-    const TGlyph torch(L"TORCH", module_);
+    const TGlyph torch(L"TORCH", 96, module_);
     ASSERT_FALSE(torch.Empty());
     ASSERT_EQ(torch.Width(), 20);
     ASSERT_EQ(torch.Height(), 18);
@@ -137,6 +141,83 @@ TEST_F(ProgramResources, TheTorchsLowerLeftColourIsTransparent) {
     DeleteObject(red);
     DeleteObject(ground);
     DeleteDC(dc);
+}
+
+// The Linux program draws its "@2x" picture on a screen scaled by two; so does this one, from the
+// same drawing, rather than showing the 1x one at half the size of everything round it.
+TEST_F(ProgramResources, TheTorchIsItsDrawingAtTwiceTheSizeFrom192PixelsPerInch) {
+    const struct {
+        int pixelsPerInch;
+        LONG width, height;
+    } rows[] = {{96, 20, 18}, {144, 20, 18}, {191, 20, 18}, {192, 40, 36}, {288, 40, 36}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.pixelsPerInch);
+        const TGlyph torch(L"TORCH", row.pixelsPerInch, module_);
+        EXPECT_EQ(torch.Width(), row.width);
+        EXPECT_EQ(torch.Height(), row.height);
+        EXPECT_EQ(torch.TransparentColour(), RGB(255, 255, 255));
+    }
+
+    // Drawn, not the 1x picture blown up.
+    const TGlyph once(L"TORCH", 96, module_);
+    const TGlyph twice(L"TORCH", 192, module_);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP canvas = CreateCompatibleBitmap(screen, 60, 36);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ previous = SelectObject(dc, canvas);
+    const RECT all{0, 0, 60, 36};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    twice.Draw(dc, 0, 0);
+    once.Draw(dc, 40, 0);
+    int differing = 0;
+    for (int y = 0; y < 36; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            differing += GetPixel(dc, x, y) != GetPixel(dc, 40 + x / 2, y / 2) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(differing, 0);
+    SelectObject(dc, previous);
+    DeleteObject(canvas);
+    DeleteDC(dc);
+}
+
+// The Scan button's face on the screens a user meets, with its real picture and caption: the
+// focus rectangle, which inverts what it is drawn on, stays inside the frame and off them both.
+TEST_F(ProgramResources, TheScanButtonsFocusRectangleGoesRoundItsPictureAndCaption) {
+    const design::TControlDesign& button = design::Unit1Design.BitBtn1.Control;
+    const std::wstring caption = Widen(design::Unit1Design.BitBtn1.Caption);
+    for (const int pixelsPerInch : {96, 120, 144, 192, 240}) {
+        SCOPED_TRACE(pixelsPerInch);
+        const design::TBounds bounds = design::ScaleBounds(button.Bounds, pixelsPerInch);
+        const TGlyph torch(L"TORCH", pixelsPerInch, module_);
+        const UniqueFont font = CreateDesignFont(design::Unit1Design.Form1.Font, pixelsPerInch);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ previous = SelectObject(dc, font.get());
+        SIZE text{};
+        GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &text);
+        SelectObject(dc, previous);
+        DeleteDC(dc);
+        for (const bool pushed : {false, true}) {
+            SCOPED_TRACE(pushed ? "pushed" : "not pushed");
+            const RECT item{0, 0, bounds.Width, bounds.Height};
+            const TBitBtnFace face =
+                BitBtnFace(item, {torch.Width(), torch.Height()}, text, pixelsPerInch, pushed);
+            EXPECT_EQ(face.Glyph.right - face.Glyph.left, torch.Width());
+            EXPECT_LT(face.Glyph.right, face.Text.left);
+            // The outline is drawn on its first and last rows and columns.
+            EXPECT_GE(face.Focus.left, 2);
+            EXPECT_GE(face.Focus.top, 2);
+            EXPECT_LE(face.Focus.right, item.right - 2);
+            EXPECT_LE(face.Focus.bottom, item.bottom - 2);
+            for (const RECT& inside : {face.Glyph, face.Text}) {
+                EXPECT_LT(face.Focus.left, inside.left);
+                EXPECT_LT(face.Focus.top, inside.top);
+                EXPECT_GT(face.Focus.right, inside.right);
+                EXPECT_GT(face.Focus.bottom, inside.bottom);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -15,6 +15,14 @@
 //                                drive selector's widths and lefts in their strips
 //   window_probe selected-drive  the drive selector's line
 //   window_probe client-sizes    the client sizes of the main and the results window
+//   window_probe scan-strip      the Scan button's strip (Panel2) in the main window's client
+//                                area, as "LEFT,TOP WIDTHxHEIGHT"
+//   window_probe position        the main window's outer left and top on the screen, as "X,Y"
+//   window_probe torch KORVALA_EXE   the size of the program's torch picture seen on the Scan
+//                                button ("40x36" for the 2x drawing), or "none"
+//   window_probe list-lines      the directory list's lines, one a line
+//   window_probe select-line TEXT   selects the list's line that shows TEXT, as a click would
+//                                without opening it
 //   window_probe close-main      closes the main window, as its close button does
 //   window_probe time-scan       presses Scan and prints the seconds until the results window
 //                                shows (waits up to 10 minutes)
@@ -351,6 +359,159 @@ int ResultsShown() {
     return 0;
 }
 
+HWND FindInMain(const wchar_t* className) {
+    HWND main = MainWindow();
+    return main != nullptr ? FindDescendant(main, className) : nullptr;
+}
+
+int ScanStrip() {
+    HWND button = FindInMain(L"Button");
+    if (button == nullptr) {
+        return 1;
+    }
+    HWND strip = GetParent(button);
+    RECT bounds;
+    GetWindowRect(strip, &bounds);
+    MapWindowPoints(HWND_DESKTOP, MainWindow(), reinterpret_cast<POINT*>(&bounds), 2);
+    std::printf("%ld,%ld %ldx%ld\n", bounds.left, bounds.top, bounds.right - bounds.left,
+                bounds.bottom - bounds.top);
+    return 0;
+}
+
+int Position() {
+    HWND main = MainWindow();
+    if (main == nullptr) {
+        return 1;
+    }
+    RECT outer;
+    GetWindowRect(main, &outer);
+    std::printf("%ld,%ld\n", outer.left, outer.top);
+    return 0;
+}
+
+// The pixels of `bitmap`, as 0x00RRGGBB, top row first.
+std::vector<DWORD> PixelsOf(HDC dc, HBITMAP bitmap, int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    std::vector<DWORD> pixels(static_cast<std::size_t>(width * height));
+    GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
+    for (DWORD& pixel : pixels) {
+        pixel &= 0xFFFFFF;
+    }
+    return pixels;
+}
+
+// Whether the picture's opaque pixels (all but those of its lower-left colour) are on the screen
+// somewhere within the button.
+bool ShowsBitmap(HWND button, HMODULE module, const wchar_t* name, SIZE& size) {
+    auto* bitmap =
+        static_cast<HBITMAP>(LoadImageW(module, name, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    if (bitmap == nullptr) {
+        return false;
+    }
+    BITMAP described;
+    GetObjectW(bitmap, sizeof described, &described);
+    size = {described.bmWidth, described.bmHeight};
+    RECT place;
+    GetWindowRect(button, &place);
+    const int width = place.right - place.left;
+    const int height = place.bottom - place.top;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP shot = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ previous = SelectObject(dc, shot);
+    BitBlt(dc, 0, 0, width, height, screen, place.left, place.top, SRCCOPY);
+    SelectObject(dc, previous);
+    const std::vector<DWORD> shown = PixelsOf(dc, shot, width, height);
+    const std::vector<DWORD> picture = PixelsOf(dc, bitmap, size.cx, size.cy);
+    DeleteObject(shot);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    const DWORD transparent = picture[static_cast<std::size_t>((size.cy - 1) * size.cx)];
+    for (int top = 0; top + size.cy <= height; ++top) {
+        for (int left = 0; left + size.cx <= width; ++left) {
+            bool same = true;
+            for (int y = 0; y < size.cy && same; ++y) {
+                for (int x = 0; x < size.cx && same; ++x) {
+                    const DWORD want = picture[static_cast<std::size_t>(y * size.cx + x)];
+                    same = want == transparent ||
+                           shown[static_cast<std::size_t>((top + y) * width + left + x)] == want;
+                }
+            }
+            if (same) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+int Torch(const char* program) {
+    HWND button = FindInMain(L"Button");
+    HMODULE module =
+        LoadLibraryExA(program, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (button == nullptr || module == nullptr) {
+        return 1;
+    }
+    // The focus rectangle must not be drawn across it.
+    SetForegroundWindow(MainWindow());
+    Sleep(200);
+    SIZE size{};
+    for (const wchar_t* name : {L"TORCH_2X", L"TORCH"}) {
+        if (ShowsBitmap(button, module, name, size)) {
+            std::printf("%ldx%ld\n", size.cx, size.cy);
+            return 0;
+        }
+    }
+    std::printf("none\n");
+    return 0;
+}
+
+std::wstring LineOf(HWND list, LRESULT index) {
+    std::wstring text(static_cast<std::size_t>(SendMessageW(list, LB_GETTEXTLEN, index, 0)) + 1,
+                      L'\0');
+    text.resize(static_cast<std::size_t>(
+        SendMessageW(list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text.data()))));
+    return text;
+}
+
+int ListLines() {
+    HWND list = FindInMain(L"ListBox");
+    if (list == nullptr) {
+        return 1;
+    }
+    const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT index = 0; index < count; ++index) {
+        Print(LineOf(list, index) + L"\n");
+    }
+    return 0;
+}
+
+int SelectLine(const char* text) {
+    HWND list = FindInMain(L"ListBox");
+    if (list == nullptr) {
+        return 1;
+    }
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+    std::wstring wanted(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text, -1, wanted.data(), size);
+    wanted.resize(wcslen(wanted.c_str()));
+    const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT index = 0; index < count; ++index) {
+        if (LineOf(list, index) == wanted) {
+            SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+            return 0;
+        }
+    }
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -387,8 +548,24 @@ int main(int argc, char** argv) {
     if (command == "close-main") {
         return CloseMain();
     }
+    if (command == "scan-strip") {
+        return ScanStrip();
+    }
+    if (command == "position") {
+        return Position();
+    }
+    if (command == "torch" && argc > 2) {
+        return Torch(argv[2]);
+    }
+    if (command == "list-lines") {
+        return ListLines();
+    }
+    if (command == "select-line" && argc > 2) {
+        return SelectLine(argv[2]);
+    }
     std::fprintf(stderr,
                  "usage: window_probe scan-button|results|error-box|wait-enabled|results-shown|"
-                 "layout|selected-drive|client-sizes|close-main|time-scan\n");
+                 "layout|selected-drive|client-sizes|close-main|time-scan|scan-strip|position|"
+                 "torch KORVALA_EXE|list-lines|select-line TEXT\n");
     return 2;
 }

@@ -16,7 +16,12 @@
 #    shows the main window and gives it the keyboard; the main window's minimise minimises it;
 #    closing it ends the program, but not while the results window is up. Started minimised, the
 #    program shows only that window, minimised, until it is restored.
-# 5. With the screen at 144 pixels per inch, the windows are scaled from their 120-ppi design.
+# 5. With the screen at 144 pixels per inch, the windows are scaled from their 120-ppi design; at
+#    192 the Scan button's strip is aligned from the start, the torch is its 2x drawing and the
+#    window opens at twice its position.
+# 6. The directory list shows every subdirectory: names beginning with "." and Linux symbolic links
+#    to directories (which Wine shows as directories with a reparse point) too; opening a link's
+#    line goes to the link's path, and a scan there is of that path.
 # A directory without permissions stops only an ordinary user, so as root the whole test runs as
 # nobody. Each wait is bounded (the probe gives up after 20 s); the Wine server is ended at the end.
 set -euo pipefail
@@ -197,6 +202,8 @@ root=$(windows_path "$work/tree")
 start_korvala "$work/tree"
 expect "the caption at start" "Korvala" "$(wm_name "$main")"
 check_resize_rule "when first shown"
+# Seen on the screen, with the focus on Scan: its focus rectangle would invert the rays.
+expect "the torch at 96 pixels per inch" 20x18 "$(wine "$probe" torch "$(windows_path "$korvala")" | tr -d '\r')"
 # shellcheck disable=SC2086
 xdotool mousemove $button click 1
 results=$(wine "$probe" results) || fail "no results window"
@@ -353,6 +360,52 @@ set_screen_resolution 144
 start_korvala "$work/tree"
 expect "the windows at 144 pixels per inch" "main 302x384, results 398x143" \
     "$(wine "$probe" client-sizes | tr -d '\r')"
+# 275 and 59 pixels of 1/96 inch, halves rounded up.
+expect "the window's position at 144 pixels per inch" "413,89" \
+    "$(wine "$probe" position | tr -d '\r')"
+wine "$probe" close-main
+wait "$korvala_pid" || true
+
+# At 192 the form's client area is Panel1's scaled size exactly, so Panel1 gets no new size at
+# the first layout; its strips must be aligned all the same. The position is in pixels of 1/96
+# inch, as the Linux program's.
+set_screen_resolution 192
+start_korvala "$work/tree"
+expect "the windows at 192 pixels per inch" "main 403x512, results 531x190" \
+    "$(wine "$probe" client-sizes | tr -d '\r')"
+expect "the Scan button's strip at 192 pixels per inch" "1,430 401x81" \
+    "$(wine "$probe" scan-strip | tr -d '\r')"
+expect "the window's position at 192 pixels per inch" "550,118" \
+    "$(wine "$probe" position | tr -d '\r')"
+expect "the torch at 192 pixels per inch" 40x36 \
+    "$(wine "$probe" torch "$(windows_path "$korvala")" | tr -d '\r')"
+check_resize_rule "at 192 pixels per inch"
+wine "$probe" close-main
+wait "$korvala_pid" || true
+set_screen_resolution 96
+screen_changed=''
+
+# 6. Every subdirectory in the list, and a link's line opened.
+mkdir -p "$work/listing/.config" "$work/listing/plain" "$work/listing/real/inside"
+printf '%01536d' 0 >"$work/listing/real/inside/f"
+ln -s real "$work/listing/link"
+listing=$(windows_path "$work/listing")
+# The path lines from Z:\ down to $1, one a line.
+path_lines() { printf 'Z:\\\n'; printf '%s\n' "${1#/}" | tr / '\n'; }
+start_korvala "$work/listing"
+expect "the list's lines" "$(path_lines "$work/listing"; printf '%s\n' .config link plain real)" \
+    "$(wine "$probe" list-lines | tr -d '\r')"
+wait_for_focus
+xdotool key Tab Tab
+wine "$probe" select-line link || fail "no line for the link"
+xdotool key Return
+in_the_link() { [[ $(wine "$probe" list-lines | tr -d '\r' | tail -1) == inside ]]; }
+wait_until in_the_link || true
+expect "the list's lines in the link" "$(path_lines "$work/listing/link"; echo inside)" \
+    "$(wine "$probe" list-lines | tr -d '\r')"
+xdotool key Tab space
+results=$(wine "$probe" results) || fail "no results window for the link"
+expect "the results window for the link" "$(printf '1 folders \r\n1 files 1536 bytes\r\n1.50 kilobytes\r\nIn tree %s\\link' "$listing")" "$results"
 wine "$probe" close-main
 wait "$korvala_pid" || true
 
