@@ -15,6 +15,20 @@ source "$top/tools/packages.sh"
     "${windows_packages[@]}" "${windows_gui_packages[@]}"
 jobs=$(nproc)
 tidy=
+# clang-tidy runs in the background from the first build on; every finding fails the run.
+tidy_result() {
+    [ -n "$tidy" ] || return 0
+    local status=0
+    wait "$tidy" || status=$?
+    tidy=
+    if [ "$status" -ne 0 ]; then
+        local chatter
+        chatter='^(clang-tidy|[0-9]+ warnings? generated|Suppressed [0-9]+ warnings|Use -header-filter)'
+        sed 's/\x1b\[[0-9;]*m//g' "$tidy_log" | grep -vE "$chatter" >&2 || true
+        echo "clang-tidy found the above (.clang-tidy says which checks; its log: $tidy_log)" >&2
+        exit 1
+    fi
+}
 finish() {
     [ -z "$tidy" ] || kill "$tidy" 2>/dev/null || true
     wait || true  # a Wine prefix still being made, before it is removed
@@ -95,7 +109,9 @@ windows_build() {  # BITS TOOLCHAIN
     "$top/tools/wine-run.sh" "$build" --stop
     # Then korvala.exe itself, under Wine with a window manager on a virtual X server. It drives a
     # real window manager, Wine's X driver and the X server with synthetic input, three processes
-    # whose timing the program does not own, so a failed run is run once more before it counts.
+    # whose timing the program does not own, so nothing else of ours runs beside it (clang-tidy is
+    # waited for), and a failed run is run once more before it counts.
+    [ "$status" -ne 0 ] || tidy_result
     [ "$status" -ne 0 ] ||
         ctest --test-dir "$build" --output-on-failure -L wine_desktop --repeat until-pass:2 \
             --no-tests=error ||
@@ -112,12 +128,4 @@ for bits in 64 32; do
         "$top/build-win$bits/bin/korvala.exe"
 done
 
-# clang-tidy, started after the first build: every finding fails the run.
-if ! wait "$tidy"; then
-    tidy=
-    chatter='^(clang-tidy|[0-9]+ warnings? generated|Suppressed [0-9]+ warnings|Use -header-filter)'
-    sed 's/\x1b\[[0-9;]*m//g' "$tidy_log" | grep -vE "$chatter" >&2 || true
-    echo "clang-tidy found the above (.clang-tidy says which checks; its log: $tidy_log)" >&2
-    exit 1
-fi
-tidy=
+tidy_result
