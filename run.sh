@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds Korvala and opens the desktop program on the current directory; without a display it
-# scans the current directory (or the one given) with korvala-scan --progress instead.
+# Builds Korvala and opens the desktop program on the current directory (or the one given), the
+# options given passed to it; without a display it scans the current directory (or the one given)
+# with korvala-scan --progress and the same options instead.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$top/tools/packages.sh"
@@ -10,9 +11,6 @@ cmake -S "$top" -B "$top/build" -DBUILD_TESTING=OFF -DKORVALA_BUILD_GUI=ON >/dev
 # The build's progress goes to standard error, so that standard output holds only the results.
 cmake --build "$top/build" -j "$(nproc)" >&2
 
-if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
-    # Without a window to open, do the program's job on the command line.
-    echo "run.sh: there is no display, so korvala-scan --progress scans instead of the window." >&2
-    exec "$top/build/cli/korvala-scan" --progress -- "$@"
-fi
-exec "$top/build/ui/korvala" "$@"
+# Without a display (none set, or one that cannot be opened), do the program's job on the command
+# line.
+exec "$top/tools/open-or-scan.sh" "$top/build" "$@"

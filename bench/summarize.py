@@ -236,24 +236,26 @@ def scaling(kind, round_files):
 
 
 def cold(kind, round_files):
-    """Medians of cold runs, with ratios to the one-thread floor and to gdu."""
+    """Medians of cold runs, with ratios to the one-thread floor and to gdu (where it ran)."""
     times = {}
     for path in sorted(round_files):
         with open(path) as f:
             for result in json.load(f)["results"]:
                 times.setdefault(result["command"], []).extend(result["times"])
     medians = {name: statistics.median(values) for name, values in times.items()}
-    floor, gdu = medians["floor"], medians["gdu -n -p"]
+    floor, gdu = medians["floor"], medians.get("gdu -n -p")
     print(f"\n{kind}, cold: medians of {len(round_files)} runs per command\n")
     print("| command | median (s) | fastest (s) | slowest (s) | × floor | × gdu |")
     print("|---|---:|---:|---:|---:|---:|")
     for name in times:
         m = medians[name]
+        versus_gdu = f"{m / gdu:.3f}" if gdu else "n/a"
         print(f"| {name} | {m:.3f} | {min(times[name]):.3f} | {max(times[name]):.3f} | "
-              f"{m / floor:.3f} | {m / gdu:.3f} |")
+              f"{m / floor:.3f} | {versus_gdu} |")
     jobs = medians["korvala-scan --jobs 0"]
-    print(f"\n- korvala-scan --jobs 0 ahead of gdu -n -p (all cores), cold: "
-          f"{'met' if jobs < gdu else 'MISSED'} ({jobs:.3f} s against {gdu:.3f} s)")
+    if gdu:
+        print(f"\n- korvala-scan --jobs 0 ahead of gdu -n -p (all cores), cold: "
+              f"{'met' if jobs < gdu else 'MISSED'} ({jobs:.3f} s against {gdu:.3f} s)")
 
 
 def main():

@@ -1,6 +1,5 @@
 #include "command_line.h"
 
-#include <charconv>
 #include <string_view>
 
 namespace korvala::cli {
@@ -24,23 +23,6 @@ const char* const kUsage =
     "  --help          show this help and exit\n"
     "  --version       show the version and exit\n";
 
-namespace {
-
-constexpr unsigned kMostJobs = 1024;
-
-unsigned ParseJobs(std::string_view text) {
-    unsigned jobs = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
-        jobs > kMostJobs) {
-        throw UsageError("the number of jobs must be from 0 to 1024, not '" + std::string(text) +
-                         "'");
-    }
-    return jobs;
-}
-
-}  // namespace
-
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
     CommandLine commandLine;
     bool directoryGiven = false;
@@ -56,15 +38,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
                 commandLine.help = true;
             } else if (argument == "--version") {
                 commandLine.version = true;
-            } else if (argument == "--jobs" || argument == "-j") {
-                if (++i == argc) {
-                    throw UsageError("option '" + std::string(argument) + "' needs a number");
-                }
-                commandLine.jobs = ParseJobs(argv[i]);
-            } else if (argument.rfind("--jobs=", 0) == 0) {
-                commandLine.jobs = ParseJobs(argument.substr(7));
-            } else if (argument.rfind("-j", 0) == 0) {
-                commandLine.jobs = ParseJobs(argument.substr(2));
+            } else if (const auto jobs = ReadJobsOption(argc, argv, i)) {
+                commandLine.jobs = *jobs;
             } else {
                 throw UsageError("unknown option '" + std::string(argument) + "'");
             }

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <stdexcept>
 #include <string>
+
+#include "options/jobs_option.h"
 
 namespace korvala::cli {
 
@@ -14,11 +15,7 @@ struct CommandLine {
     std::string directory = ".";
 };
 
-// The command line was not one the program understands; the message says what was wrong.
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+using korvala::UsageError;
 
 // Reads `korvala-scan [--progress] [--jobs N] [DIRECTORY]`, plus --help and --version. The jobs
 // are given as "--jobs N", "--jobs=N", "-j N" or "-jN", N from 0 to 1024. "--" ends the options,

@@ -55,9 +55,11 @@ for page in "$root"/usr/share/man/man1/*.1.gz; do
     [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
 done
 scan=$root/usr/bin/korvala-scan
-manual=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$root/usr/share/man/man1/korvala-scan.1.gz")
-for option in $("$scan" --help | grep -oE '(^|[ ,])--?[a-z]+' | tr -d ' ,'); do
-    grep -qF -- "$option" <<<"$manual" || fail "korvala-scan.1 does not mention $option"
+for program in korvala-scan korvala; do
+    manual=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$root/usr/share/man/man1/$program.1.gz")
+    for option in $("$root/usr/bin/$program" --help | grep -oE '(^|[ ,])--?[a-z]+' | tr -d ' ,'); do
+        grep -qF -- "$option" <<<"$manual" || fail "$program.1 does not mention $option"
+    done
 done
 
 # The packaged korvala-scan on a small tree.

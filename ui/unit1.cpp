@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "components/application.h"
-#include "components/live_caption.h"
+#include "components/paced_caption.h"
 #include "core/scan.h"
 #include "design/resize_rule.h"
 #include "design/unit1_design.h"
@@ -39,11 +39,11 @@ TForm1::TForm1() : TForm(design::Unit1Design.Form1) {
 
 void TForm1::BitBtn1Click() {
     {
-        LiveCaption caption(*this);
+        PacedCaption caption(*this);
         RunScan(
             DirectoryListBox1->Directory(),
-            [&caption](std::string_view line) { caption.Set(line); },
-            Application->NumberSeparators);
+            [&caption](std::string_view line) { caption.Set(line); }, Application->NumberSeparators,
+            ScanOptions{.jobs = Jobs, .progressInterval = DisplayFrame});
     }
     Form2->ShowModal();
 }

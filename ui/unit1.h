@@ -29,6 +29,10 @@ public:
     // window is not shown then.
     void BitBtn1Click();
 
+    // Threads a scan walks on: 0, the default, is one per online processor; 1 the one-thread
+    // walk, whose progress line for every entry the caption is offered. The command line sets it.
+    unsigned Jobs = 0;
+
     // Keeps the Scan button and the drive selector centred in their strips.
     void FormResize();
 };

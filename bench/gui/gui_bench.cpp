@@ -3,7 +3,7 @@
 // server spend meanwhile, and what another X client sees of the caption; and the cost of one
 // caption hand-over.
 //
-//   korvala-gui-bench scan TREE [--wm-pid PID] [--server-pid PID] [--watch WATCHER]
+//   korvala-gui-bench scan TREE [--jobs N] [--wm-pid PID] [--server-pid PID] [--watch WATCHER]
 //   korvala-gui-bench hand-overs COUNT [--without-property-notify]
 //   korvala-gui-bench held SECONDS FRAME_MS [--wm-pid PID]
 //   korvala-gui-bench results TREE SECONDS   (scans, then leaves the results window up)
@@ -27,7 +27,7 @@
 #include <string>
 
 #include "components/application.h"
-#include "components/live_caption.h"
+#include "components/paced_caption.h"
 #include "core/current_directory.h"
 #include "core/scan_texts.h"
 #include "core/scan_totals.h"
@@ -185,9 +185,12 @@ int Scan(long wmPid, long serverPid, const char* watcherProgram) {
     std::printf(
         "entries %d\nscan_to_results_shown_s %.3f\nscan_to_results_exposed_s %.3f\n"
         "rss_idle_kb %ld\nrss_at_results_kb %ld\nrss_growth_kb %ld\nrss_peak_kb %ld\n"
-        "qt_title_is_last_line %s\n",
+        "rss_peak_growth_kb %ld\nqt_title_is_last_line %s\n",
         korvala::ScanTotals.ItemCount - 1, watch.shownNs / 1e9, watch.exposedNs / 1e9, idle,
         watch.rssAtResults, watch.rssAtResults - idle, StatusKilobytes("VmHWM"),
+        // No less than what the scan added at its peak: the peak since start-up, less the memory
+        // before the scan (a peak of the start-up's that was higher is counted instead).
+        StatusKilobytes("VmHWM") - idle,
         Bytes(Form1->windowHandle()->title()) == lastLine ? "yes" : "no");
     if (wmPid > 0) {
         std::printf("wm_cpu_s %.2f\n", watch.wmCpuAtResults - wmCpuBefore);
@@ -238,7 +241,7 @@ int HandOvers(long count, bool withoutPropertyNotify) {
     QElapsedTimer clock;
     clock.start();
     {
-        korvala::components::LiveCaption caption(*Form1, [&now] { return now; });
+        korvala::components::PacedCaption caption(*Form1, [&now] { return now; });
         for (long i = 1; i <= count; ++i) {
             now += korvala::DisplayFrame;
             caption.Set(lines.Build(static_cast<std::int32_t>(i), i * 3));
@@ -274,7 +277,7 @@ int Held(double seconds, double frameMs, long wmPid) {
     const double wmCpuBefore = CpuSeconds(wmPid);
     long handOvers = 0;
     {
-        korvala::components::LiveCaption caption(*Form1, [start, slower] {
+        korvala::components::PacedCaption caption(*Form1, [start, slower] {
             const auto elapsed = std::chrono::steady_clock::now() - start;
             return korvala::CaptionPacer::TimePoint(
                 std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed / slower));
@@ -302,16 +305,18 @@ int main(int argc, char** argv) {
     const std::string mode = argc >= 3 ? argv[1] : "";
     if (mode != "scan" && mode != "hand-overs" &&
         !((mode == "held" || mode == "results") && argc >= 4)) {
-        std::fprintf(stderr,
-                     "usage: korvala-gui-bench scan TREE [--wm-pid PID] [--server-pid PID] "
-                     "[--watch WATCHER]\n       korvala-gui-bench hand-overs COUNT "
-                     "[--without-property-notify]\n       korvala-gui-bench held SECONDS FRAME_MS "
-                     "[--wm-pid PID]\n       korvala-gui-bench results TREE SECONDS\n");
+        std::fprintf(
+            stderr,
+            "usage: korvala-gui-bench scan TREE [--jobs N] [--wm-pid PID] [--server-pid PID] "
+            "[--watch WATCHER]\n       korvala-gui-bench hand-overs COUNT "
+            "[--without-property-notify]\n       korvala-gui-bench held SECONDS FRAME_MS "
+            "[--wm-pid PID]\n       korvala-gui-bench results TREE SECONDS\n");
         return 2;
     }
     long wmPid = 0;
     long serverPid = 0;
     const char* watcher = nullptr;
+    unsigned jobs = 0;
     for (int i = mode == "held" ? 4 : 3; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--wm-pid") {
@@ -320,6 +325,8 @@ int main(int argc, char** argv) {
             serverPid = std::stol(argv[i + 1]);
         } else if (option == "--watch") {
             watcher = argv[i + 1];
+        } else if (option == "--jobs") {
+            jobs = static_cast<unsigned>(std::stoul(argv[i + 1]));
         }
     }
     if (mode == "scan" || mode == "results") {
@@ -330,6 +337,8 @@ int main(int argc, char** argv) {
     application.SetTitle(QStringLiteral("Korvala"));
     application.CreateForm(Form1);
     application.CreateForm(Form2);
+    // As the program's command line sets it: all cores unless told otherwise.
+    Form1->Jobs = jobs;
     if (mode == "scan") {
         return Scan(wmPid, serverPid, watcher);
     }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Times the desktop program on Xvfb under each window manager, and under none, against
-# korvala-scan on the same tree: from the click on Scan to the results window on the screen, the
+# Times the desktop program on Xvfb under each window manager, and under none, as it starts (all
+# cores) and with --jobs 1, against korvala-scan --jobs 0 on the same tree: from the click on Scan to the results window on the screen, the
 # memory the scan adds, the window manager's and the X server's CPU time during the scan, and the
 # caption's changes as another X client sees them (bench/gui/caption_watch.cpp); then what the
 # captions alone cost the window manager at the program's pace and at slower ones, and what title
@@ -76,13 +76,25 @@ one_window_manager() {
         echo "== none: no _NET_SUPPORTING_WM_CHECK on the root window"
     fi
 
-    local gui=() cli=() ratios=() growth=() wm_cpu=() server_cpu=() rate=() fewest=() most=() gap=() last=() qt=()
-    gui_run() {
+    # The desktop program as it starts (all cores), the same with --jobs 1, and korvala-scan
+    # --jobs 0, in a triple each time, the order turned each time.
+    local gui=() gui1=() cli=() ratios=() ratios1=() growth=() peak=() growth1=() wm_cpu=() wm_cpu1=()
+    local server_cpu=() rate=() fewest=() most=() gap=() last=() qt=() rate1=() last1=()
+    gui_run() {  # JOBS
         local out
-        out=$("$bench" scan "$tree" --server-pid "$server_pid" --watch "$watch" \
+        out=$("$bench" scan "$tree" --jobs "$1" --server-pid "$server_pid" --watch "$watch" \
             ${wm_pid:+--wm-pid "$wm_pid"} 2>/dev/null)
+        if [ "$1" = 1 ]; then
+            gui1+=("$(field scan_to_results_exposed_s <<<"$out")")
+            growth1+=("$(field rss_growth_kb <<<"$out")")
+            [ -n "$wm_pid" ] && wm_cpu1+=("$(field wm_cpu_s <<<"$out")")
+            rate1+=("$(field watch_changes_per_s <<<"$out")")
+            last1+=("$(field watch_last_title_is_last_line <<<"$out")")
+            return
+        fi
         gui+=("$(field scan_to_results_exposed_s <<<"$out")")
         growth+=("$(field rss_growth_kb <<<"$out")")
+        peak+=("$(field rss_peak_growth_kb <<<"$out")")
         server_cpu+=("$(field server_cpu_s <<<"$out")")
         [ -n "$wm_pid" ] && wm_cpu+=("$(field wm_cpu_s <<<"$out")")
         rate+=("$(field watch_changes_per_s <<<"$out")")
@@ -94,31 +106,41 @@ one_window_manager() {
     }
     cli_run() {
         local t0 t1
-        t0=$(date +%s.%N); "$scan" "$tree" >/dev/null; t1=$(date +%s.%N)
+        t0=$(date +%s.%N); "$scan" --jobs 0 "$tree" >/dev/null; t1=$(date +%s.%N)
         cli+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')")
     }
     for i in $(seq "$pairs"); do
-        if (( i % 2 )); then gui_run; cli_run; else cli_run; gui_run; fi
+        if (( i % 2 )); then gui_run 0; gui_run 1; cli_run; else cli_run; gui_run 1; gui_run 0; fi
         ratios+=("$(awk -v g="${gui[-1]}" -v c="${cli[-1]}" 'BEGIN { printf "%.3f", g / c }')")
+        ratios1+=("$(awk -v g="${gui[-1]}" -v c="${gui1[-1]}" 'BEGIN { printf "%.3f", g / c }')")
     done
     local alive=no
     [ -z "$wm_pid" ] || ! kill -0 "$wm_pid" 2>/dev/null || alive=yes
     printf '   scan to results window on screen: median %s s (each: %s)\n' \
         "$(printf '%s\n' "${gui[@]}" | median)" "${gui[*]}"
-    printf '   korvala-scan, same tree:          median %s s (each: %s)\n' \
+    printf '   the same with --jobs 1:           median %s s (each: %s)\n' \
+        "$(printf '%s\n' "${gui1[@]}" | median)" "${gui1[*]}"
+    printf '   korvala-scan --jobs 0, same tree: median %s s (each: %s)\n' \
         "$(printf '%s\n' "${cli[@]}" | median)" "${cli[*]}"
-    printf '   ratio desktop / korvala-scan:     median of pairs %s (each: %s)\n' \
+    printf '   ratio desktop / korvala-scan -j0: median of pairs %s (each: %s)\n' \
         "$(printf '%s\n' "${ratios[@]}" | median)" "${ratios[*]}"
+    printf '   ratio desktop / desktop --jobs 1: median of pairs %s (each: %s)\n' \
+        "$(printf '%s\n' "${ratios1[@]}" | median)" "${ratios1[*]}"
     if [ -n "$wm_pid" ]; then
-        printf '   window manager CPU during a scan: median %s s (each: %s); still running: %s\n' \
-            "$(printf '%s\n' "${wm_cpu[@]}" | median)" "${wm_cpu[*]}" "$alive"
+        printf '   window manager CPU during a scan: median %s s (each: %s); with --jobs 1 median %s s (each: %s); still running: %s\n' \
+            "$(printf '%s\n' "${wm_cpu[@]}" | median)" "${wm_cpu[*]}" \
+            "$(printf '%s\n' "${wm_cpu1[@]}" | median)" "${wm_cpu1[*]}" "$alive"
     fi
     printf '   X server CPU during a scan:       median %s s\n' "$(printf '%s\n' "${server_cpu[@]}" | median)"
     printf '   caption changes another client sees: median %s a second; whole seconds %s..%s; longest gap %s ms\n' \
         "$(printf '%s\n' "${rate[@]}" | median)" "$(printf '%s\n' "${fewest[@]}" | range | cut -d- -f1)" \
         "$(printf '%s\n' "${most[@]}" | range | cut -d- -f2)" "$(printf '%s\n' "${gap[@]}" | range | cut -d- -f2)"
+    printf '   with --jobs 1: median %s changes a second; last caption is the last line: %s\n' \
+        "$(printf '%s\n' "${rate1[@]}" | median)" "${last1[*]}"
     printf '   last caption is the last progress line: %s (Qt'"'"'s title: %s)\n' "${last[*]}" "${qt[*]}"
-    printf '   resident memory the scan adds:    median %s kB\n' "$(printf '%s\n' "${growth[@]}" | median)"
+    printf '   resident memory the scan adds:    median %s kB at the results, peak at most %s kB (largest); --jobs 1: median %s kB\n' \
+        "$(printf '%s\n' "${growth[@]}" | median)" "$(printf '%s\n' "${peak[@]}" | range | cut -d- -f2)" \
+        "$(printf '%s\n' "${growth1[@]}" | median)"
     # What the captions alone cost the window manager at other paces: 2.5 s of a held loop with
     # lines as fast as a scan makes them, the sink's frame stretched (the last: one caption only).
     if [ -n "$wm_pid" ]; then

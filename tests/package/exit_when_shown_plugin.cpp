@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QGenericPlugin>
 #include <QGuiApplication>
 #include <QTimer>
@@ -6,9 +7,9 @@
 
 namespace {
 
-// Once the event loop runs, prints the title of each window on show, one a line, and ends the
-// program with exit code 0; so that a program can be started as a user starts it, unchanged, and
-// seen to come up.
+// Once the event loop runs, prints the title of each window on show, one a line, then the current
+// directory (where the directory list starts), and ends the program with exit code 0; so that a
+// program can be started as a user starts it, unchanged, and seen to come up.
 class ExitWhenShown : public QObject {
 public:
     ExitWhenShown() { QTimer::singleShot(0, this, &ExitWhenShown::Report); }
@@ -20,6 +21,7 @@ private:
                 std::printf("shown: %s\n", window->title().toLocal8Bit().constData());
             }
         }
+        std::printf("directory: %s\n", QDir::currentPath().toLocal8Bit().constData());
         std::fflush(stdout);
         QCoreApplication::exit(0);
     }

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QWindow>
 #include <QtTest/QTest>
+#include <string>
+#include <vector>
 
 #include "components/application.h"
 #include "core/current_directory.h"
@@ -42,6 +44,90 @@ TEST(StartUp, WithNoDisplaySaysSoAndEndsPlainly) {
     EXPECT_EQ(run.standardError,
               "korvala: no display to show its window on (neither DISPLAY nor WAYLAND_DISPLAY is "
               "set); korvala-scan scans without one\n");
+}
+
+// What the program was started with is read before Qt is asked for a display, so these hold
+// with one, with none, and with one that cannot be reached.
+const std::vector<std::vector<std::string>> kDisplays = {
+    {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="},
+    {"DISPLAY=:5799", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="},
+    {"QT_QPA_PLATFORM=offscreen"},
+};
+
+testing::ProgramRun RunKorvala(const std::vector<std::string>& arguments,
+                               const std::vector<std::string>& environment) {
+    testing::ProgramOptions options;
+    options.environment = environment;
+    return testing::RunProgram(KORVALA_PROGRAM, arguments, options);
+}
+
+TEST(StartUp, HelpAndVersionArePrintedWhateverTheDisplay) {
+    for (const auto& environment : kDisplays) {
+        SCOPED_TRACE(environment[0]);
+        const testing::ProgramRun help = RunKorvala({"--help"}, environment);
+        EXPECT_EQ(help.exitCode, 0);
+        EXPECT_EQ(help.standardOutput.rfind("Usage: korvala [--jobs N] [DIRECTORY]\n", 0), 0u)
+            << help.standardOutput;
+        EXPECT_NE(help.standardOutput.find("-j, --jobs N"), std::string::npos);
+        EXPECT_EQ(help.standardError, "");
+        const testing::ProgramRun version = RunKorvala({"--version"}, environment);
+        EXPECT_EQ(version.exitCode, 0);
+        EXPECT_EQ(version.standardOutput, "korvala " KORVALA_VERSION "\n");
+    }
+}
+
+TEST(StartUp, WrongUsageSaysWhatIsWrongAndHowToUseIt) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {{"--progress"}, "unknown option '--progress'"},
+        {{"-j"}, "option '-j' needs a number"},
+        {{"--jobs", "1025"}, "the number of jobs must be from 0 to 1024, not '1025'"},
+        {{"/", "/tmp"}, "only one directory can be given"},
+    };
+    for (const auto& environment : kDisplays) {
+        for (const auto& row : cases) {
+            SCOPED_TRACE(environment[0] + " " + row.arguments[0]);
+            const testing::ProgramRun run = RunKorvala(row.arguments, environment);
+            EXPECT_EQ(run.exitCode, 2);
+            EXPECT_EQ(
+                run.standardError.rfind(
+                    "korvala: " + row.message + "\nUsage: korvala [--jobs N] [DIRECTORY]\n", 0),
+                0u)
+                << run.standardError;
+            EXPECT_EQ(run.standardOutput, "");
+        }
+    }
+}
+
+TEST(StartUp, ADirectoryThatCannotBeOpenedIsNamedWithItsError) {
+    const TempTree tree;
+    const testing::ProgramRun run = RunKorvala({tree.Path("missing")}, kDisplays[2]);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.standardError, "korvala: " + tree.Path("missing") + ": File not found.\n");
+}
+
+// A display that is named but does not answer would make Qt abort.
+TEST(StartUp, WithADisplayThatCannotBeOpenedSaysSoAndEndsPlainly) {
+    const testing::ProgramRun run = RunKorvala({}, kDisplays[1]);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.standardError,
+              "korvala: cannot open the display ':5799' to show its window on; korvala-scan scans "
+              "without one\n");
+}
+
+// The program as a user starts it, with a directory, a job count and an option of Qt's; a plugin
+// of the tests reports what came up and ends it.
+TEST(StartUp, OpensOnTheDirectoryGivenAndPassesQtItsOwnOptions) {
+    const TempTree tree;
+    tree.Directory("sub dir");
+    const testing::ProgramRun run =
+        RunKorvala({"-j", "3", "-platform", "offscreen", tree.Path("sub dir")},
+                   {"QT_QPA_PLATFORM=", "QT_PLUGIN_PATH=" KORVALA_TEST_PLUGINS,
+                    "QT_QPA_GENERIC_PLUGINS=korvala-exit-when-shown"});
+    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    EXPECT_EQ(run.standardOutput, "shown: Korvala\ndirectory: " + tree.Path("sub dir") + "\n");
 }
 
 // At the 96 pixels per inch of the test screen, every design figure is scaled by 96/120, edges

@@ -24,6 +24,17 @@ std::string LastProgressLine(const std::string& root) {
     return ProgressCaption(root, ScanTotals.ItemCount - 1, ScanTotals.TotalSize, {});
 }
 
+// Each scan test runs with both walks: on one thread (--jobs 1) and on all cores (the default).
+class Scan : public ::testing::TestWithParam<unsigned> {};
+class ScanError : public ::testing::TestWithParam<unsigned> {};
+
+std::string WalkName(const ::testing::TestParamInfo<unsigned>& info) {
+    return info.param == 1 ? "OneThread" : "AllCores";
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, Scan, ::testing::Values(1u, 0u), WalkName);
+INSTANTIATE_TEST_SUITE_P(Jobs, ScanError, ::testing::Values(1u, 0u), WalkName);
+
 // 512 + 1024 bytes in two files, one of them in a folder; names beginning with "." not counted.
 void MakeSmallTree(const TempTree& tree) {
     tree.File("a.txt", 512);
@@ -34,10 +45,10 @@ void MakeSmallTree(const TempTree& tree) {
     tree.File(".cache/c", 100);
 }
 
-TEST(Scan, ClickOnScanShowsTheResultsAndLeavesTheLastProgressLine) {
+TEST_P(Scan, ClickOnScanShowsTheResultsAndLeavesTheLastProgressLine) {
     const TempTree tree;
     MakeSmallTree(tree);
-    const ProgramWindows windows(tree.Root());
+    const ProgramWindows windows(tree.Root(), GetParam());
 
     const ModalSeen seen = ClickScan();
 
@@ -55,10 +66,10 @@ TEST(Scan, ClickOnScanShowsTheResultsAndLeavesTheLastProgressLine) {
     EXPECT_EQ(Form2->Memo1->Lines(), seen.lines);
 }
 
-TEST(Scan, OfAnEmptyDirectoryShowsZerosAndKeepsTheCaption) {
+TEST_P(Scan, OfAnEmptyDirectoryShowsZerosAndKeepsTheCaption) {
     const TempTree tree;
     tree.File(".only-hidden", 5);
-    const ProgramWindows windows(tree.Root());
+    const ProgramWindows windows(tree.Root(), GetParam());
 
     const ModalSeen seen = ClickScan();
 
@@ -68,11 +79,11 @@ TEST(Scan, OfAnEmptyDirectoryShowsZerosAndKeepsTheCaption) {
     EXPECT_EQ(MainWindowTitle(), "Korvala");
 }
 
-TEST(Scan, TwoInARowShowOnlyTheSecondScansLines) {
+TEST_P(Scan, TwoInARowShowOnlyTheSecondScansLines) {
     const TempTree tree;
     MakeSmallTree(tree);
     tree.File("sub/deeper.txt", 2048);
-    const ProgramWindows windows(tree.Root());
+    const ProgramWindows windows(tree.Root(), GetParam());
 
     ASSERT_EQ(ClickScan().kind, ModalSeen::Kind::ResultsWindow);
     const ScanStatistics first = ScanTotals;
@@ -88,11 +99,11 @@ TEST(Scan, TwoInARowShowOnlyTheSecondScansLines) {
 }
 
 // Qt would read "[*]" in a title as the place of a modified-document mark and drop it.
-TEST(Scan, CaptionKeepsEveryCharacterOfTheRoot) {
+TEST_P(Scan, CaptionKeepsEveryCharacterOfTheRoot) {
     const TempTree tree;
     tree.Directory("a [*] b");
     tree.File("a [*] b/f", 3);
-    const ProgramWindows windows(tree.Path("a [*] b"));
+    const ProgramWindows windows(tree.Path("a [*] b"), GetParam());
 
     ASSERT_EQ(ClickScan().kind, ModalSeen::Kind::ResultsWindow);
     EXPECT_EQ(MainWindowTitle(), tree.Path("a [*] b") + "  1  files and folders    Size: 3");
@@ -100,12 +111,13 @@ TEST(Scan, CaptionKeepsEveryCharacterOfTheRoot) {
 
 // A root whose only entry is a directory: its line comes first, and the directory is deleted
 // before the walk enters it (renaming it would not do: it is open by then, and walked wherever it
-// went). The first line of a scan always becomes the caption at once.
+// went). The first line of a scan always becomes the caption at once. Only the one-thread walk
+// offers a line before it enters the directory.
 TEST(ScanError, ShowsTheMessageKeepsTheFiguresAndTheNextScanStartsAfresh) {
     const TempTree tree;
     tree.Directory("doomed");
     tree.File("doomed/inside", 10);
-    const ProgramWindows windows(tree.Root());
+    const ProgramWindows windows(tree.Root(), 1);
     const auto removeOnFirstLine =
         QObject::connect(Form1, &QWidget::windowTitleChanged, [&tree](const QString& title) {
             if (title.contains(QStringLiteral("  1  files"))) {
@@ -143,7 +155,7 @@ TEST(ScanError, ShowsTheMessageKeepsTheFiguresAndTheNextScanStartsAfresh) {
 }
 
 // File modes only hold for an ordinary user: as root the test runs again without root.
-TEST(ScanError, ADirectoryThatMayNotBeEnteredEndsTheScanWithAccessDenied) {
+TEST_P(ScanError, ADirectoryThatMayNotBeEnteredEndsTheScanWithAccessDenied) {
     if (testing::RunThisTestWithoutRoot()) {
         return;
     }
@@ -152,7 +164,7 @@ TEST(ScanError, ADirectoryThatMayNotBeEnteredEndsTheScanWithAccessDenied) {
     tree.Directory("locked");
     tree.File("locked/inner", 5);
     tree.Chmod("locked", 0);
-    const ProgramWindows windows(tree.Root());
+    const ProgramWindows windows(tree.Root(), GetParam());
 
     const ModalSeen seen = ClickScan();
 
@@ -165,6 +177,51 @@ TEST(ScanError, ADirectoryThatMayNotBeEnteredEndsTheScanWithAccessDenied) {
     ASSERT_EQ(ClickScan().kind, ModalSeen::Kind::ResultsWindow);
     EXPECT_EQ(ScanTotals.FileCount, 2);
     EXPECT_EQ(ScanTotals.FileBytes, 12);
+}
+
+// Workers meet the two directories in no fixed order; what a user sees must not depend on which
+// one they met first. File modes only hold for an ordinary user.
+TEST(ScanError, TwoDirectoriesThatMayNotBeEnteredGiveTheSameBoxAndCaptionForEveryJobCount) {
+    if (testing::RunThisTestWithoutRoot()) {
+        return;
+    }
+    const TempTree tree;
+    for (const char* name : {"a", "b", "c", "d"}) {
+        tree.Directory(name);
+        for (int i = 0; i < 50; ++i) {
+            tree.File(std::string(name) + "/f" + std::to_string(i), i);
+        }
+    }
+    tree.Directory("b/closed");
+    tree.Directory("d/closed");
+    tree.Chmod("b/closed", 0);
+    tree.Chmod("d/closed", 0);
+
+    struct Seen {
+        ModalSeen box;
+        std::string caption;
+        ScanStatistics totals;
+    };
+    const auto scan = [&tree](unsigned jobs) {
+        const ProgramWindows windows(tree.Root(), jobs);
+        const ModalSeen box = ClickScan();
+        return Seen{box, MainWindowTitle(), ScanTotals};
+    };
+    const Seen oneThread = scan(1);
+    ASSERT_EQ(oneThread.box.kind, ModalSeen::Kind::MessageBox);
+    EXPECT_EQ(oneThread.box.text, "File access denied.");
+    for (const unsigned jobs : {16u, 0u}) {
+        SCOPED_TRACE(jobs);
+        const Seen many = scan(jobs);
+        ASSERT_EQ(many.box.kind, ModalSeen::Kind::MessageBox);
+        EXPECT_EQ(many.box.text, oneThread.box.text);
+        EXPECT_EQ(many.box.title, oneThread.box.title);
+        EXPECT_EQ(many.box.icon, oneThread.box.icon);
+        EXPECT_EQ(many.caption, oneThread.caption);
+        EXPECT_EQ(many.totals, oneThread.totals);
+    }
+    tree.Chmod("b/closed", 0755);
+    tree.Chmod("d/closed", 0755);
 }
 
 }  // namespace

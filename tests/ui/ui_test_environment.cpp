@@ -65,10 +65,11 @@ void ModalCloser::Look() {
     }
 }
 
-ProgramWindows::ProgramWindows(const std::string& directory) {
+ProgramWindows::ProgramWindows(const std::string& directory, unsigned jobs) {
     ChangeDirectory(directory);
     form1_ = std::make_unique<TForm1>();
     Form1 = form1_.get();
+    Form1->Jobs = jobs;
     form2_ = std::make_unique<TForm2>();
     Form2 = form2_.get();
     Form1->show();

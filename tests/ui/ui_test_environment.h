@@ -59,11 +59,12 @@ private:
     int count_ = 0;
 };
 
-// The program's two windows, made afresh in `directory` as the program makes them and shown;
-// the current directory goes back to "/" when they go.
+// The program's two windows, made afresh in `directory` as the program makes them and shown,
+// scanning with `jobs` (the program's default unless given); the current directory goes back to
+// "/" when they go.
 class ProgramWindows {
 public:
-    explicit ProgramWindows(const std::string& directory);
+    explicit ProgramWindows(const std::string& directory, unsigned jobs = 0);
     ~ProgramWindows();
     ProgramWindows(const ProgramWindows&) = delete;
     ProgramWindows& operator=(const ProgramWindows&) = delete;

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "components/live_caption.h"
+#include "components/paced_caption.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_tree.h"
 #include "ui/shared/caption_pacer.h"
@@ -103,7 +103,7 @@ bool HoldsBoth(const std::string& titles, const std::string& title) {
 TEST_F(X11, EachHandedOverLineReachesTheServerAtOnceAndTheLastOneWhenTheSinkGoes) {
     const std::string marked = "/data [*]  3  files and folders    Size: 1536";
     {
-        components::LiveCaption caption(*Form1, clock_);
+        components::PacedCaption caption(*Form1, clock_);
         caption.Set(Line(1));
         EXPECT_TRUE(HoldsBoth(ServerTitles(*Form1), Line(1))) << ServerTitles(*Form1);
         caption.Set(Line(2));
@@ -140,7 +140,7 @@ TEST_F(X11, TitlesOfEveryKindArrive) {
         {tooLongForAPlainRequest, tooLongForAPlainRequest},
         {Line(5), Line(5)},
     };
-    components::LiveCaption caption(*Form1, clock_);
+    components::PacedCaption caption(*Form1, clock_);
     for (const Case& c : cases) {
         now_ += DisplayFrame;
         caption.Set(c.caption);
@@ -169,7 +169,7 @@ TEST_F(X11, AnotherClientSeesAtMostOneChangeAFrameAndTheLastLine) {
 
     constexpr int Lines = 1000;
     {
-        components::LiveCaption caption(*Form1, clock_);
+        components::PacedCaption caption(*Form1, clock_);
         for (int ordinal = 1; ordinal <= Lines; ++ordinal) {
             caption.Set(Line(ordinal));
             now_ += std::chrono::milliseconds(1);

@@ -14,4 +14,9 @@ void FlushWindowSystem();
 // is asked each time the window is shown, before it is mapped, so that it is read on mapping.
 void OfferMoveAndCloseOnly(QWidget& window);
 
+// Whether the X server `display` names ("" for DISPLAY's) takes a connection. Qt aborts when the
+// one it is to use does not; a program that asks first can say so plainly. True where the program
+// is built without X11, which leaves the question to Qt.
+bool CanOpenX11Display(const char* display);
+
 }  // namespace korvala::components

@@ -7,4 +7,8 @@ void FlushWindowSystem() {}
 
 void OfferMoveAndCloseOnly(QWidget& /*window*/) {}
 
+bool CanOpenX11Display(const char* /*display*/) {
+    return true;
+}
+
 }  // namespace korvala::components

@@ -87,4 +87,11 @@ void OfferMoveAndCloseOnly(QWidget& window) {
     xcb_flush(connection);
 }
 
+bool CanOpenX11Display(const char* display) {
+    xcb_connection_t* connection = xcb_connect(*display == '\0' ? nullptr : display, nullptr);
+    const bool opened = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return opened;
+}
+
 }  // namespace korvala::components

@@ -38,8 +38,8 @@ void TForm1::BitBtn1Click() {
         PacedCaption caption(*this);
         RunScan(
             DirectoryListBox1->Directory(),
-            [&caption](std::string_view line) { caption.Set(line); },
-            Application->NumberSeparators);
+            [&caption](std::string_view line) { caption.Set(line); }, Application->NumberSeparators,
+            ScanOptions{.jobs = Jobs, .progressInterval = DisplayFrame});
     }
     Form2->ShowModal();
 }

@@ -6,8 +6,11 @@
 #    prepared tree on Wine's drive Z:; right after, the main window's WM_NAME read with xprop from
 #    another process is the walk's last progress line, and the results window's edit control holds
 #    the four lines. Then the keyboard opens a subdirectory, and a scan there shows its lines.
-# 2. In a tree whose one subdirectory may not be entered, Scan gives the error box (caption, text,
-#    stop icon, one OK, the main window disabled while it is up) and no results window.
+#    Once more with --jobs 1 and the directory on the command line: the same caption and lines.
+# 2. In a tree with two subdirectories that may not be entered, Scan gives the error box (caption,
+#    text, stop icon, one OK, the main window disabled while it is up) and no results window, and
+#    the same box and caption with --jobs 1, 16 and the default. A wrong command line, or a
+#    directory on it that cannot be entered, gives a box and exit code 2.
 # 3. Choosing a drive that cannot be entered gives its error box; the selector goes back to the
 #    list's drive.
 # 4. The task bar: the window manager lists the application window, titled "Korvala", as the one
@@ -164,10 +167,10 @@ wait_until() {
     done
 }
 
-# Starts korvala.exe in the directory $1 and sets `main` to its main window's X window and `app`
-# to its application window's.
+# Starts korvala.exe in the directory $1, with the arguments after it, and sets `main` to its main
+# window's X window and `app` to its application window's.
 start_korvala() {
-    (cd "$1" && exec wine "$korvala") >/dev/null 2>&1 &
+    (cd "$1" && exec wine "$korvala" "${@:2}") >/dev/null 2>&1 &
     korvala_pid=$!
     button=$(wine "$probe" scan-button | tr -d '\r') || { fail "no main window"; return 1; }
     main='' app=''
@@ -246,19 +249,59 @@ code=0
 wait "$korvala_pid" || code=$?
 expect "the exit code" 0 "$code"
 
-# 2. A tree with a subdirectory that may not be entered.
-mkdir -p "$work/locked/closed"
-chmod 000 "$work/locked/closed"
-start_korvala "$work/locked"
+# 1b. The same scan on one thread, given on the command line, and on the directory given there.
+start_korvala / --jobs 1 "$(windows_path "$work/tree")"
 # shellcheck disable=SC2086
 xdotool mousemove $button click 1
-box=$(wine "$probe" error-box | tr -d '\r') || fail "no error box"
-expect "the error box" "$(printf 'caption: Korvala\ntext: File access denied.\nstop icon: yes\nbuttons: OK\nmain window enabled: no\nowner: the application window')" "$box"
-wine "$probe" wait-enabled || fail "the main window stayed disabled"
-expect "no results window after the error" 0 "$(wine "$probe" results-shown | tr -d '\r')"
-expect "the caption after the error" "$(windows_path "$work/locked")  1  files and folders    Size: 0" "$(wm_name "$main")"
+results=$(wine "$probe" results) || fail "no results window with --jobs 1"
+expect "the caption after the scan with --jobs 1" "$root  4  files and folders    Size: 1541" "$(wm_name "$main")"
+expect "the results window with --jobs 1" "$(printf '2 folders \r\n2 files 1541 bytes\r\n1.50 kilobytes\r\nIn tree %s' "$root")" "$results"
 wine "$probe" close-main
 wait "$korvala_pid" || true
+
+# 2. A tree with two subdirectories that may not be entered: the same box and caption whatever the
+# number of jobs, as the one-thread walk gives them.
+mkdir -p "$work/locked/closed" "$work/locked/more/closed"
+printf 'x' >"$work/locked/more/file"
+chmod 000 "$work/locked/closed" "$work/locked/more/closed"
+locked_caption=''
+for jobs in 1 16 0; do
+    start_korvala "$work/locked" --jobs $jobs
+    # shellcheck disable=SC2086
+    xdotool mousemove $button click 1
+    box=$(wine "$probe" error-box | tr -d '\r') || fail "no error box with --jobs $jobs"
+    expect "the error box with --jobs $jobs" "$(printf 'caption: Korvala\ntext: File access denied.\nstop icon: yes\nbuttons: OK\nmain window enabled: no\nowner: the application window')" "$box"
+    wine "$probe" wait-enabled || fail "the main window stayed disabled"
+    expect "no results window after the error with --jobs $jobs" 0 "$(wine "$probe" results-shown | tr -d '\r')"
+    caption=$(wm_name "$main")
+    if [[ $jobs -eq 1 ]]; then
+        locked_caption=$caption
+        [[ $caption =~ ^"$(windows_path "$work/locked")  "[1-4]"  files and folders    Size: "[01]$ ]] ||
+            fail "the caption after the error with --jobs 1: [$caption]"
+    else
+        expect "the caption after the error with --jobs $jobs" "$locked_caption" "$caption"
+    fi
+    wine "$probe" close-main
+    wait "$korvala_pid" || true
+done
+
+# 2b. What is wrong with the command line is said in a box before any window; the program ends.
+(cd "$work/tree" && exec wine "$korvala" --jobs 2000) >/dev/null 2>&1 &
+korvala_pid=$!
+box=$(wine "$probe" error-box | tr -d '\r') || fail "no box for a wrong command line"
+expect "the box for a wrong command line" "caption: Korvala|text: korvala: the number of jobs must be from 0 to 1024, not '2000'||Usage: korvala [--jobs N] [DIRECTORY]" \
+    "$(head -4 <<<"$box" | tr '\n' '|' | sed 's/|$//')"
+code=0
+wait "$korvala_pid" || code=$?
+expect "the exit code after a wrong command line" 2 "$code"
+(cd "$work/tree" && exec wine "$korvala" "$(windows_path "$work/missing")") >/dev/null 2>&1 &
+korvala_pid=$!
+box=$(wine "$probe" error-box | tr -d '\r') || fail "no box for a missing directory"
+expect "the box for a missing directory" "text: $(windows_path "$work/missing"): File not found." \
+    "$(sed -n 2p <<<"$box")"
+code=0
+wait "$korvala_pid" || code=$?
+expect "the exit code after a missing directory" 2 "$code"
 
 # 3. A drive that cannot be entered: Wine's drive Q: leads nowhere (a drive that is not ready, "I/O
 # error 21.", Wine cannot make). Up in the selector chooses the drive before Z:, which is Q:.

@@ -1,4 +1,4 @@
-#include "live_caption.h"
+#include "paced_caption.h"
 
 #include <QString>
 #include <utility>
@@ -8,10 +8,10 @@
 
 namespace korvala::components {
 
-LiveCaption::LiveCaption(TForm& form, CaptionPacer::Clock clock)
+PacedCaption::PacedCaption(TForm& form, CaptionPacer::Clock clock)
     : form_(form), pacer_([this](std::string_view line) { HandOver(line); }, std::move(clock)) {}
 
-void LiveCaption::HandOver(std::string_view line) {
+void PacedCaption::HandOver(std::string_view line) {
     form_.SetCaption(QString::fromLocal8Bit(line.data(), static_cast<qsizetype>(line.size())));
     FlushWindowSystem();
 }

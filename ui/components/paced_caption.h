@@ -15,9 +15,9 @@ class TForm;
 // shows is never more than a frame behind the walk. When the sink goes, also by an error, the last
 // line becomes the caption, so that Qt's title and the window system's are the last line before
 // the results window or the error box appears.
-class LiveCaption {
+class PacedCaption {
 public:
-    explicit LiveCaption(TForm& form, CaptionPacer::Clock clock = &CaptionPacer::Now);
+    explicit PacedCaption(TForm& form, CaptionPacer::Clock clock = &CaptionPacer::Now);
 
     // `line` is in the system's encoding and is shown decoded.
     void Set(std::string_view line) { pacer_.Offer(line); }
