@@ -78,8 +78,11 @@ tidy=$!
 ctest --test-dir "$top/build-tests" --output-on-failure -j "$jobs"
 "$top/tools/check-package.sh" "$top/build-tests"
 
+# Not korvala-scan-mpi: Open MPI's own allocations would be reported as leaks, and its tests load
+# a library of their own before the sanitizers' runtime.
 cmake -S "$top" -B "$top/build-sanitize" -DBUILD_TESTING=ON -DKORVALA_WERROR=ON \
-    -DKORVALA_SANITIZE=ON -DKORVALA_BUILD_GUI=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
+    -DKORVALA_SANITIZE=ON -DKORVALA_BUILD_GUI=OFF -DKORVALA_BUILD_MPI=OFF \
+    -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$top/build-sanitize" -j "$jobs"
 ctest --test-dir "$top/build-sanitize" --output-on-failure -j "$jobs"
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "scan.h"
+#include "work_exchange.h"
 
 namespace korvala {
 
@@ -16,6 +17,14 @@ namespace korvala {
 void RunParallelScan(const std::string& root, const ProgressSink& progress,
                      const Separators& separators, unsigned workers,
                      std::chrono::milliseconds progressInterval);
+
+// One process's part of a scan shared with other processes through `exchange` (work_exchange.h):
+// resets ScanTotals and walks on `workers` threads, beginning at `root` when `fromRoot` (in one
+// process of them), otherwise with the directories the exchange gives; ScanTotals then hold what
+// this process counted. Throws the first error met here, or what the exchange throws when the
+// walk is stopped elsewhere. Linux only.
+void RunSharedScan(const std::string& root, unsigned workers, bool fromRoot,
+                   WorkExchange& exchange);
 
 // The number of online processors, for a job count of 0; at least 1.
 unsigned OnlineProcessors();

@@ -62,6 +62,12 @@ for program in korvala-scan korvala; do
     done
 done
 
+# Where one machine is enough nothing needs MPI: korvala-scan-mpi stays out of the package, and
+# neither the package nor korvala-scan depends on MPI.
+[ ! -e "$root/usr/bin/korvala-scan-mpi" ] || fail "korvala-scan-mpi is in the package"
+if dpkg-deb --field "$deb" Depends | grep -qi mpi; then fail "the package depends on MPI"; fi
+if readelf -d "$scan" | grep -i 'NEEDED.*mpi'; then fail "korvala-scan links MPI"; fi
+
 # The packaged korvala-scan on a small tree.
 tree=$out/tree
 mkdir -p "$tree/sub"

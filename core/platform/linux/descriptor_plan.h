@@ -14,8 +14,9 @@ struct DescriptorPlan {
     std::size_t heldLevels;
 
     // A plan for at most `wanted` workers within `budget` descriptors: fewer when the budget is
-    // small, and one, with no queue, when it is smaller than one worker's share.
-    DescriptorPlan(unsigned wanted, std::size_t budget);
+    // small, and one, with no queue, when it is smaller than one worker's share. A walk shared
+    // with other processes keeps room in the queue for `forOthers` more directories, for them.
+    DescriptorPlan(unsigned wanted, std::size_t budget, std::size_t forOthers = 0);
 };
 
 }  // namespace korvala

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -51,6 +52,41 @@ void AddCounts(ScanStatistics& totals, const WorkerCounts& counts) {
     CheckedAdd(totals.FileBytes, counts.fileBytes);
 }
 
+// What the exchange sees of this process's walk.
+class SharedPart : public SharedWalk {
+public:
+    explicit SharedPart(WalkState& state) : state_(state) {}
+
+    bool Idle() override { return state_.Idle(); }
+    bool Failed() override {
+        if (state_.NoWorkerLeft()) {
+            // Every thread started lacked the memory to begin, and this one is the exchange's.
+            state_.Fail(std::make_exception_ptr(EInOutError(EAGAIN)));
+        }
+        return state_.Stopped();
+    }
+    void Wait(std::chrono::microseconds most) override { state_.WaitForIdle(most); }
+    std::vector<std::string> GiveAway() override {
+        std::vector<std::string> paths;
+        for (WalkJob& job : state_.TakeHalf()) {
+            paths.push_back(std::move(job.path));  // its descriptor is closed here
+        }
+        return paths;
+    }
+    void Receive(std::vector<std::string> paths) override {
+        for (std::string& path : paths) {
+            WalkJob job;
+            job.path = std::move(path);
+            state_.Push(std::move(job));
+        }
+    }
+    std::int64_t CountedItems() override { return state_.ProgressItems(); }
+    std::int64_t CountedSize() override { return state_.ProgressSize(); }
+
+private:
+    WalkState& state_;
+};
+
 }  // namespace
 
 ParallelTreeWalker::ParallelTreeWalker(std::string root, unsigned workers,
@@ -73,6 +109,25 @@ void ParallelTreeWalker::WalkCurrentDirectory() {
     WalkFrom(OpenRoot("."));
 }
 
+void ParallelTreeWalker::WalkShared(WorkExchange& exchange, bool fromRoot) {
+    WalkJob rootJob;
+    try {
+        rootJob = OpenRoot(root_);
+    } catch (...) {
+        // The other processes wait for this one: it takes part until they have stopped.
+        const std::exception_ptr error = std::current_exception();
+        WalkState state(0, DescriptorPlan(1, 0));
+        state.Fail(error);
+        try {
+            RunExchange(exchange, state);
+        } catch (...) {
+            // this walk's own error is the one thrown
+        }
+        std::rethrow_exception(error);
+    }
+    WalkFrom(std::move(rootJob), &exchange, fromRoot);
+}
+
 WalkJob ParallelTreeWalker::OpenRoot(const std::string& path) {
     WalkJob rootJob;
     int fd = OpenPath(ops_, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -93,16 +148,33 @@ WalkJob ParallelTreeWalker::OpenRoot(const std::string& path) {
     return rootJob;
 }
 
-void ParallelTreeWalker::WalkFrom(WalkJob rootJob) {
-    const DescriptorPlan plan(workers_, DescriptorBudget());
+void ParallelTreeWalker::WalkFrom(WalkJob rootJob, WorkExchange* exchange, bool fromRoot) {
+    // A shared walk keeps more directories queued, so that a process asked for work has some to
+    // give at once, and enough at a time that it is not asked again soon.
+    constexpr std::size_t kQueuedForOthers = 32;
+    const DescriptorPlan plan(workers_, DescriptorBudget(), exchange ? kQueuedForOthers : 0);
     WalkState state(plan.workers, plan);
-    state.Push(std::move(rootJob));
+    SharedRoot sharedRoot{-1, {}};
+    UniqueFd sharedRootFd;
+    bool exchangeRan = false;
     std::vector<std::unique_ptr<ParallelWorker>> workers;
     WorkerThreads threads(kWorkerStackBytes);
     ProgressLineBuilder progressLine(root_, separators_);
     std::string shownLine;  // the newest line the periodic progress gave
     try {
-        MakeWorkers(state, plan.workers, workers);
+        if (exchange) {
+            // Kept for opening the directories that other processes give by path.
+            sharedRootFd = UniqueFd(fcntl(rootJob.fd.Get(), F_DUPFD_CLOEXEC, 0));
+            if (!sharedRootFd.Valid()) {
+                throw EInOutError(errno);
+            }
+            sharedRoot = SharedRoot{sharedRootFd.Get(), rootJob.identity};
+            state.Share(sharedRoot);
+        }
+        if (fromRoot) {
+            state.Push(std::move(rootJob));
+        }
+        MakeWorkers(state, plan.workers, static_cast<bool>(progress_) || exchange, workers);
         // With little address space, fewer threads, or none and this one alone.
         const unsigned room = ThreadBudget(plan.workers, kWorkerStackBytes);
         for (std::size_t i = 0; i < std::min<std::size_t>(room, workers.size()); ++i) {
@@ -123,13 +195,26 @@ void ParallelTreeWalker::WalkFrom(WalkJob rootJob) {
         // With none started, this thread is the one worker.
         const auto started = std::max<unsigned>(static_cast<unsigned>(threads.Started()), 1);
         state.NeverStarted(plan.workers - started);
-        if (threads.Started() == 0) {
+        if (threads.Started() == 0 && exchange) {
+            throw EInOutError(EAGAIN);  // this thread is the exchange's
+        } else if (threads.Started() == 0) {
             workers.front()->Run();
+        } else if (exchange) {
+            exchangeRan = true;
+            RunExchange(*exchange, state);
         } else {
             shownLine = ShowProgressUntilTheEnd(state, progressLine, *workers.front());
         }
     } catch (...) {
         state.Fail(std::current_exception());
+        if (exchange && !exchangeRan) {
+            // Failed before the exchange began: it must still run, to stop the others.
+            try {
+                RunExchange(*exchange, state);
+            } catch (...) {
+                // this walk's own error is the one thrown
+            }
+        }
     }
     threads.Join();
     if (const std::exception_ptr error = state.Error()) {
@@ -146,7 +231,7 @@ void ParallelTreeWalker::WalkFrom(WalkJob rootJob) {
         AddCounts(totals_, worker->Counted());
     }
     // The last entry's line, unless the periodic progress caught the walk already done.
-    if (progress_ && totals_.ItemCount > 1) {
+    if (progress_ && !exchange && totals_.ItemCount > 1) {
         if (const std::string_view last =
                 progressLine.Build(totals_.ItemCount - 1, totals_.TotalSize);
             last != shownLine) {
@@ -155,9 +240,8 @@ void ParallelTreeWalker::WalkFrom(WalkJob rootJob) {
     }
 }
 
-void ParallelTreeWalker::MakeWorkers(WalkState& state, unsigned count,
+void ParallelTreeWalker::MakeWorkers(WalkState& state, unsigned count, bool reportProgress,
                                      std::vector<std::unique_ptr<ParallelWorker>>& workers) {
-    const bool reportProgress = static_cast<bool>(progress_);
     try {
         for (unsigned i = 0; i < count; ++i) {
             workers.push_back(std::make_unique<ParallelWorker>(state, ops_, reportProgress));
@@ -200,6 +284,14 @@ std::string ParallelTreeWalker::ShowProgressUntilTheEnd(WalkState& state,
     }
 }
 
+// Runs the exchange on this thread while the workers walk, and ends the walk when it returns;
+// what it throws stops the workers.
+void ParallelTreeWalker::RunExchange(WorkExchange& exchange, WalkState& state) {
+    SharedPart part(state);
+    exchange.Run(part);
+    state.End();
+}
+
 unsigned OnlineProcessors() {
     const long online = sysconf(_SC_NPROCESSORS_ONLN);
     return online > 0 ? static_cast<unsigned>(online) : 1;
@@ -212,6 +304,16 @@ void RunParallelScan(const std::string& root, unsigned workers, const ProgressSi
     ScanTotals.ItemCount = 1;
     ParallelTreeWalker(root, workers, progress, separators, ScanTotals, ops, progressInterval)
         .Walk();
+}
+
+void RunSharedScan(const std::string& root, unsigned workers, bool fromRoot,
+                   WorkExchange& exchange) {
+    ScanTotals = ScanStatistics{};
+    ScanTotals.ItemCount = 1;
+    RaiseOpenFileLimit();
+    const ProgressSink none;
+    ParallelTreeWalker(root, workers, none, Separators{}, ScanTotals, SystemDirectoryOps())
+        .WalkShared(exchange, fromRoot);
 }
 
 void RunParallelScan(const std::string& root, const ProgressSink& progress,

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "core/platform/linux/directory_ops.h"
+#include "core/platform/linux/walk_state.h"
 #include "core/scan.h"
 #include "core/scan_totals.h"
+#include "core/work_exchange.h"
 
 namespace korvala {
 
@@ -54,11 +56,18 @@ public:
     // progress lines. Throws as Walk does.
     void WalkCurrentDirectory();
 
+    // The same walk as one process's part of a walk shared through `exchange` with walks in
+    // other processes: begins at the root when `fromRoot`, otherwise with what the exchange
+    // gives, and ends when the exchange returns. `progress` is not called: the exchange reads
+    // the running figures. Throws this walk's first error, or what the exchange threw.
+    void WalkShared(WorkExchange& exchange, bool fromRoot);
+
 private:
     WalkJob OpenRoot(const std::string& path);
-    void WalkFrom(WalkJob rootJob);
-    void MakeWorkers(WalkState& state, unsigned count,
+    void WalkFrom(WalkJob rootJob, WorkExchange* exchange = nullptr, bool fromRoot = true);
+    void MakeWorkers(WalkState& state, unsigned count, bool reportProgress,
                      std::vector<std::unique_ptr<ParallelWorker>>& workers);
+    void RunExchange(WorkExchange& exchange, WalkState& state);
     // Offers the running figures every progress interval until the walk ends, and walks on this
     // thread with `spare` when no thread could begin. Returns the last line offered.
     std::string ShowProgressUntilTheEnd(WalkState& state, ProgressLineBuilder& progressLine,

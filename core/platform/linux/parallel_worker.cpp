@@ -64,6 +64,10 @@ void ParallelWorker::Run() {
 }
 
 void ParallelWorker::Walk(WalkJob job) {
+    if (!job.fd.Valid()) {
+        Open(job, *state_.Shared());
+    }
+    jobPath_ = std::move(job.path);
     above_ = std::move(job.above);
     onPath_.clear();
     onPath_.insert(above_->begin(), above_->end());
@@ -81,6 +85,66 @@ void ParallelWorker::Walk(WalkJob job) {
     }
 }
 
+// Opens a directory another process gave by its path below the root, a name at a time from the
+// root and without following a link, as the walk that found it had entered it; the directories on
+// the way, as this process sees them, are its loop guard. It was checked for loops and pseudo file
+// systems where it was found.
+void ParallelWorker::Open(WalkJob& job, const SharedRoot& root) {
+    auto above = std::make_shared<DirectoryPath>();
+    if (!job.path.empty()) {
+        above->push_back(root.identity);
+    }
+    UniqueFd at;
+    const auto atFd = [&] { return at.Valid() ? at.Get() : root.fd; };
+    std::size_t begin = 0;
+    for (std::size_t slash; (slash = job.path.find('/', begin)) != std::string::npos;
+         begin = slash + 1) {
+        const std::string name = job.path.substr(begin, slash - begin);
+        const int fd = ops_.OpenAt(atFd(), name.c_str(), kEnterFlags);
+        if (fd < 0) {
+            ThrowInOut(fd);
+        }
+        at.Reset(fd);
+        struct stat status {};
+        if (const int result = ops_.Stat(fd, &status); result < 0) {
+            ThrowInOut(result);
+        }
+        above->push_back(DirectoryIdentity{status.st_dev, status.st_ino});
+    }
+    const std::string name = job.path.empty() ? "." : job.path.substr(begin);
+    int fd = ops_.OpenAt(atFd(), name.c_str(), kListFlags);
+    if (fd == -EACCES) {
+        job.readable = false;
+        fd = ops_.OpenAt(atFd(), name.c_str(), kEnterFlags);
+    }
+    if (fd < 0) {
+        ThrowInOut(fd);
+    }
+    job.fd = UniqueFd(fd);
+    struct stat status {};
+    if (const int result = ops_.Stat(fd, &status); result < 0) {
+        ThrowInOut(result);
+    }
+    job.identity = DirectoryIdentity{status.st_dev, status.st_ino};
+    job.above = std::move(above);
+}
+
+// The path below the root of a subdirectory of levels_[k], for another process to find it by.
+std::string ParallelWorker::PathBelowRoot(std::size_t k, const Subdirectory& subdirectory) const {
+    std::string path = jobPath_;
+    const auto add = [&](std::size_t name) {
+        if (!path.empty()) {
+            path += '/';
+        }
+        path += names_.data() + name;
+    };
+    for (std::size_t i = 1; i <= k; ++i) {
+        add(levels_[i].name);
+    }
+    add(subdirectory.name);
+    return path;
+}
+
 // Enters a subdirectory of the deepest level: counted already, walked now unless it loops back
 // or holds a pseudo file system.
 void ParallelWorker::Enter(const Subdirectory subdirectory) {
@@ -96,7 +160,7 @@ void ParallelWorker::Enter(const Subdirectory subdirectory) {
     if (levels_[parent].next == levels_[parent].end) {
         ReleaseDescriptor(levels_[parent]);  // nothing left to open below it
     }
-    PushLevel(std::move(fd), subdirectory.identity, readable);
+    PushLevel(std::move(fd), subdirectory.identity, readable, subdirectory.name);
 }
 
 // Opens a subdirectory of levels_[parent] for listing, or only to go on from when it may not
@@ -137,7 +201,8 @@ bool ParallelWorker::StaysOutside(int fd, const DirectoryIdentity& directory,
 
 // Pushes a level for a directory just opened: lists it and status-calls its entries when it
 // is readable, and makes sure it may be searched, which entering it would have needed.
-void ParallelWorker::PushLevel(UniqueFd fd, DirectoryIdentity identity, bool readable) {
+void ParallelWorker::PushLevel(UniqueFd fd, DirectoryIdentity identity, bool readable,
+                               std::size_t name) {
     const std::size_t begin = subdirectories_.size();
     const std::size_t namesBegin = names_.size();
     bool searched = false;
@@ -147,8 +212,8 @@ void ParallelWorker::PushLevel(UniqueFd fd, DirectoryIdentity identity, bool rea
     if (!searched) {
         CheckSearchable(fd.Get());
     }
-    levels_.push_back(
-        Level{std::move(fd), identity, begin, begin, subdirectories_.size(), namesBegin, nullptr});
+    levels_.push_back(Level{std::move(fd), identity, begin, begin, subdirectories_.size(),
+                            namesBegin, nullptr, name});
     onPath_.insert(identity);
     if (!state_.HoldLevel()) {
         GiveUpOldestDescriptor(levels_.size() - 1);
@@ -362,7 +427,9 @@ bool ParallelWorker::HandOverOne(std::size_t k) {
         }
         level.pathForJobs = std::move(path);
     }
-    state_.Push(WalkJob{std::move(opened), subdirectory.identity, readable, level.pathForJobs});
+    std::string path = state_.Shared() ? PathBelowRoot(k, subdirectory) : std::string();
+    state_.Push(WalkJob{std::move(opened), subdirectory.identity, readable, level.pathForJobs,
+                        std::move(path)});
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -55,13 +56,18 @@ private:
         std::size_t end;    // and just past its last
         std::size_t namesBegin;
         std::shared_ptr<const DirectoryPath> pathForJobs;  // made on the first hand-over from here
+        std::size_t name;  // offset in names_ of its name; kNoName for a job's first level
     };
+    static constexpr std::size_t kNoName = static_cast<std::size_t>(-1);
 
     void Walk(WalkJob job);
+    void Open(WalkJob& job, const SharedRoot& root);
+    std::string PathBelowRoot(std::size_t k, const Subdirectory& subdirectory) const;
     void Enter(Subdirectory subdirectory);
     UniqueFd OpenBelow(std::size_t parent, const char* name, bool& readable);
     bool StaysOutside(int fd, const DirectoryIdentity& directory, const DirectoryIdentity& parent);
-    void PushLevel(UniqueFd fd, DirectoryIdentity identity, bool readable);
+    void PushLevel(UniqueFd fd, DirectoryIdentity identity, bool readable,
+                   std::size_t name = kNoName);
     bool List(int fd);
     void Count(int fd, const char* name);
     void CheckSearchable(int fd);
@@ -81,6 +87,7 @@ private:
     WorkerCounts counts_;
 
     std::shared_ptr<const DirectoryPath> above_;
+    std::string jobPath_;  // of the job being walked, in a shared walk
     std::vector<Level> levels_;
     std::size_t firstHeld_ = 0;     // levels below this one hold no descriptor
     std::size_t handOverFrom_ = 0;  // levels below this one have nothing left to hand over

@@ -5,7 +5,10 @@
 namespace korvala {
 
 WalkState::WalkState(unsigned workers, const DescriptorPlan& plan)
-    : busy_(workers), capacity_(plan.queueCapacity), heldLevels_(plan.heldLevels) {}
+    : busy_(workers),
+      capacity_(plan.queueCapacity),
+      heldLevels_(plan.heldLevels),
+      workers_(workers) {}
 
 void WalkState::Push(WalkJob job) {
     {
@@ -20,7 +23,7 @@ bool WalkState::Take(WalkJob& job) {
     std::unique_lock lock(mutex_);
     --busy_;
     for (;;) {
-        if (Stopped()) {
+        if (Stopped() || finished_) {
             return false;
         }
         if (!queue_.empty()) {
@@ -30,7 +33,9 @@ bool WalkState::Take(WalkJob& job) {
             ++busy_;
             return true;
         }
-        if (busy_ == 0) {
+        if (busy_ == 0 && shared_) {
+            done_.notify_all();  // idle: the exchange may find work elsewhere
+        } else if (busy_ == 0) {
             finished_ = true;
             lock.unlock();
             wake_.notify_all();
@@ -41,10 +46,48 @@ bool WalkState::Take(WalkJob& job) {
     }
 }
 
+bool WalkState::Idle() {
+    const std::lock_guard lock(mutex_);
+    return busy_ == 0 && queue_.empty();
+}
+
+bool WalkState::NoWorkerLeft() {
+    const std::lock_guard lock(mutex_);
+    return neverStarted_ >= workers_;
+}
+
+bool WalkState::WaitForIdle(std::chrono::microseconds interval) {
+    std::unique_lock lock(mutex_);
+    return done_.wait_for(lock, interval,
+                          [this] { return (busy_ == 0 && queue_.empty()) || Stopped(); });
+}
+
+std::vector<WalkJob> WalkState::TakeHalf() {
+    std::vector<WalkJob> taken;
+    const std::lock_guard lock(mutex_);
+    const std::size_t half = (queue_.size() + 1) / 2;
+    for (std::size_t i = 0; i < half; ++i) {
+        taken.push_back(std::move(queue_.front()));
+        queue_.pop_front();
+    }
+    queued_.store(queue_.size(), std::memory_order_relaxed);
+    return taken;
+}
+
+void WalkState::End() {
+    {
+        const std::lock_guard lock(mutex_);
+        finished_ = true;
+    }
+    wake_.notify_all();
+    done_.notify_all();
+}
+
 void WalkState::NeverStarted(unsigned count) {
     {
         const std::lock_guard lock(mutex_);
         busy_ -= count;
+        neverStarted_ += count;
     }
     wake_.notify_all();
     done_.notify_all();

@@ -9,6 +9,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "core/platform/linux/descriptor_plan.h"
@@ -27,6 +28,17 @@ struct WalkJob {
     bool readable = true;
     // The directories from the root down to its parent.
     std::shared_ptr<const DirectoryPath> above;
+    // Its path below the root ("a/b"), kept only while the walk is shared with other processes,
+    // which find it by that path. A job given by another has no descriptor yet: the worker that
+    // takes it opens it from the root.
+    std::string path;
+};
+
+// The root of a walk shared with walks in other processes, from which a worker opens the
+// directories they give by path.
+struct SharedRoot {
+    int fd;  // O_PATH
+    DirectoryIdentity identity;
 };
 
 // What the workers of a parallel walk share: the queue of directories handed over, the count of
@@ -45,8 +57,23 @@ public:
     void Push(WalkJob job);
 
     // Called by a worker that has finished its job (or not yet begun): waits for the next one.
-    // Returns false when the walk is over: every worker idle with nothing queued, or stopped.
+    // Returns false when the walk is over: every worker idle with nothing queued, or stopped. A
+    // shared walk is over only when End is called; its idle workers wait for work until then.
     bool Take(WalkJob& job);
+
+    // Makes this walk one part of a walk shared with other processes; before any worker starts.
+    void Share(const SharedRoot& root) { shared_ = &root; }
+    const SharedRoot* Shared() const { return shared_; }
+    // Whether every worker is idle with nothing queued.
+    bool Idle();
+    // Whether no worker is left to walk: none could start, or every one lacked the memory.
+    bool NoWorkerLeft();
+    // Waits up to `interval` for every worker to be idle, or for the walk to stop; true then.
+    bool WaitForIdle(std::chrono::microseconds interval);
+    // Takes half the queue (rounded up), the oldest jobs first, for another process.
+    std::vector<WalkJob> TakeHalf();
+    // Ends a shared walk: the idle workers' Take returns false.
+    void End();
 
     // Takes `count` workers that were never started, or could not start walking, off the busy
     // ones, so that the walk ends when those started are idle.
@@ -91,6 +118,9 @@ private:
     const std::size_t heldLevels_;
     std::atomic<std::int64_t> items_{0};
     std::atomic<std::int64_t> size_{0};
+    const SharedRoot* shared_ = nullptr;
+    const unsigned workers_;
+    unsigned neverStarted_ = 0;
 };
 
 }  // namespace korvala

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# korvala-scan-mpi on the real benchmark trees with a warm cache, beside korvala-scan --jobs 0 on
+# the same machine: the walk itself (first directory handed out to the totals reduced, from
+# --verbose), the wall time with mpirun's start, and the largest resident set of any process.
+# Usage: warm.sh BUILD_DIRECTORY [PROCESSES [RUNS]]; the trees from bench/make_trees.sh.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+processes=${2:-8}
+runs=${3:-5}
+trees=${BENCH_TREES:-/tmp/korvala-bench}
+transport=${MPI_TRANSPORT---mca pml ob1 --mca btl self,vader}
+# shellcheck disable=SC2206
+mpirun=(mpirun -q --oversubscribe --allow-run-as-root --bind-to none $transport -n "$processes")
+out=$(mktemp)
+trap 'rm -f "$out"' EXIT
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+wall() {  # COMMAND...: seconds
+    local start end
+    start=$(date +%s.%N)
+    "$@" >/dev/null 2>>"$out"
+    end=$(date +%s.%N)
+    echo "$end - $start" | bc
+}
+
+echo "$processes processes, $(nproc) processors; load: $(cut -d' ' -f1-3 /proc/loadavg)"
+for tree in wide source deep; do
+    root=$trees/$tree
+    "$build/cli/korvala-scan" --jobs 0 "$root" >/dev/null  # warm
+    one=$(for _ in $(seq "$runs"); do wall "$build/cli/korvala-scan" --jobs 0 "$root"; done | median)
+    for jobs in 1 2; do
+        : >"$out"
+        whole=$(for _ in $(seq "$runs"); do
+            wall "${mpirun[@]}" /usr/bin/time -f 'rss %M' "$build/cli/mpi/korvala-scan-mpi" \
+                --verbose --jobs "$jobs" "$root"
+        done | median)
+        walk=$(grep -o 'walk [0-9.]* s' "$out" | awk '{ print $2 }' | median)
+        rss=$(grep -o 'rss [0-9]*' "$out" | awk '{ print $2 }' | sort -n | tail -n 1)
+        printf '%-6s korvala-scan --jobs 0 %.3f s; -n %s --jobs %s: walk %.3f s (%.2fx), ' \
+            "$tree" "$one" "$processes" "$jobs" "$walk" "$(echo "$walk / $one" | bc -l)"
+        printf 'wall %.3f s (%.2fx), largest process %.1f MB\n' "$whole" \
+            "$(echo "$whole / $one" | bc -l)" "$(echo "$rss / 1024" | bc -l)"
+    done
+done

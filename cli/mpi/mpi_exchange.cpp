@@ -1,0 +1,317 @@
+#include "mpi_exchange.h"
+
+#include <mpi.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <utility>
+
+#include "core/checked_math.h"
+#include "core/errors.h"
+
+namespace korvala::mpi {
+
+namespace {
+
+// What the messages between the processes mean, by their tags.
+enum Tag : int {
+    kAskForWork = 1,  // empty: the sender is idle
+    kWork,            // paths below the root, each ended by a NUL: the answer to kAskForWork
+    kNoWork,          // empty: the answer when there is none to spare
+    kToken,           // two int64: the termination token's count and colour
+    kFigures,         // two int64: the sender's entries counted so far and their size, to rank 0
+    kFailed,          // empty: the sender's walk met an error, to rank 0
+    kStop,            // empty: from rank 0, the walk is stopped
+    kOver,            // empty: from rank 0, the walk is over
+    kLast,            // empty: the sender sends nothing more here but answers
+};
+
+// How long the calling thread waits between looks at the messages: a busy process answers a
+// request within this, and an idle one spends little of its processor on looking.
+constexpr std::chrono::microseconds kBusyPoll{200};
+constexpr std::chrono::microseconds kIdlePoll{50};
+
+void Send(int to, int tag, const void* data = nullptr, int bytes = 0) {
+    MPI_Send(data, bytes, MPI_BYTE, to, tag, MPI_COMM_WORLD);
+}
+
+std::vector<char> Packed(const std::vector<std::string>& paths) {
+    std::vector<char> packed;
+    for (const std::string& path : paths) {
+        packed.insert(packed.end(), path.begin(), path.end());
+        packed.push_back('\0');
+    }
+    return packed;
+}
+
+std::vector<std::string> Unpacked(const std::vector<char>& packed) {
+    std::vector<std::string> paths;
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < packed.size(); ++i) {
+        if (packed[i] == '\0') {
+            paths.emplace_back(packed.data() + begin, i - begin);
+            begin = i + 1;
+        }
+    }
+    return paths;
+}
+
+}  // namespace
+
+Job::Job(int& argc, char**& argv) {
+    // The walk's own threads never call MPI; the one that runs the exchange does.
+    int provided = 0;
+    MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided);
+    MPI_Comm_rank(MPI_COMM_WORLD, &rank_);
+    MPI_Comm_size(MPI_COMM_WORLD, &size_);
+}
+
+Job::~Job() {
+    MPI_Finalize();
+}
+
+std::optional<std::string> Job::Broadcast(const std::optional<std::string>& text) const {
+    std::int64_t length = text ? static_cast<std::int64_t>(text->size()) : -1;
+    MPI_Bcast(&length, 1, MPI_INT64_T, 0, MPI_COMM_WORLD);
+    if (length < 0) {
+        return std::nullopt;
+    }
+    std::string received = rank_ == 0 ? *text : std::string(static_cast<std::size_t>(length), ' ');
+    MPI_Bcast(received.data(), static_cast<int>(length), MPI_CHAR, 0, MPI_COMM_WORLD);
+    return received;
+}
+
+std::optional<Job::Part> Job::Reduce(const Part& mine) const {
+    constexpr int kFields = 7;
+    const std::int64_t sent[kFields] = {mine.complete ? 1 : 0, mine.totals.ItemCount - 1,
+                                        mine.totals.FileCount, mine.totals.FolderCount,
+                                        mine.totals.TotalSize, mine.totals.FileBytes,
+                                        mine.workReceived};
+    std::vector<std::int64_t> all(rank_ == 0 ? std::size_t{kFields} * size_ : 0);
+    MPI_Gather(sent, kFields, MPI_INT64_T, all.data(), kFields, MPI_INT64_T, 0, MPI_COMM_WORLD);
+    if (rank_ != 0) {
+        return std::nullopt;
+    }
+    Part sum;
+    sum.complete = true;
+    std::int64_t items = 0;
+    std::int64_t files = 0;
+    std::int64_t folders = 0;
+    sum.fewestEntries = INT64_MAX;
+    for (int rank = 0; rank < size_; ++rank) {
+        const std::int64_t* part = all.data() + std::size_t{kFields} * rank;
+        sum.complete = sum.complete && part[0] == 1;
+        CheckedAdd(items, part[1]);
+        CheckedAdd(files, part[2]);
+        CheckedAdd(folders, part[3]);
+        CheckedAdd(sum.totals.TotalSize, part[4]);
+        CheckedAdd(sum.totals.FileBytes, part[5]);
+        sum.workReceived += part[6];
+        sum.fewestEntries = std::min(sum.fewestEntries, part[1]);
+        sum.mostEntries = std::max(sum.mostEntries, part[1]);
+    }
+    if (!sum.complete) {
+        return sum;
+    }
+    // The same ranges as one walk's counters: ItemCount ends one past the number of entries.
+    if (items >= INT32_MAX || files > INT32_MAX || folders > INT32_MAX) {
+        throw EIntOverflow();
+    }
+    sum.totals.ItemCount = static_cast<std::int32_t>(items + 1);
+    sum.totals.FileCount = static_cast<std::int32_t>(files);
+    sum.totals.FolderCount = static_cast<std::int32_t>(folders);
+    return sum;
+}
+
+Exchange::Exchange(const Job& job, RunningFigures progress, std::chrono::milliseconds interval)
+    : job_(job),
+      progress_(std::move(progress)),
+      interval_(interval),
+      termination_(job.Rank(), job.Size()),
+      random_(static_cast<std::mt19937::result_type>(job.Rank()) * 7919U + 17U),
+      figures_(static_cast<std::size_t>(job.Size()), {0, 0}) {}
+
+void Exchange::Run(SharedWalk& walk) {
+    nextProgress_ = std::chrono::steady_clock::now() + interval_;
+    while (!ending_) {
+        Serve(walk);
+        if (ending_) {
+            break;
+        }
+        const bool idle = walk.Idle();
+        const bool failed = walk.Failed();
+        if (failed) {
+            // A failed process keeps the token, so that the walk cannot be found over before
+            // rank 0 has heard of the failure.
+            if (!failureTold_) {
+                failureTold_ = true;
+                if (job_.Rank() == 0) {
+                    ending_ = stopped_ = true;
+                    SendToAll(kStop);
+                    break;
+                }
+                Send(0, kFailed);
+            }
+        } else if (idle) {
+            if (job_.Size() > 1 && !asking_) {
+                AskForWork();
+            }
+            if (const auto pass = termination_.PassWhenIdle()) {
+                const std::int64_t token[2] = {pass->token.count, pass->token.black ? 1 : 0};
+                Send(pass->to, kToken, token, sizeof token);
+            }
+            if (termination_.Over()) {
+                ending_ = true;
+                SendToAll(kOver);
+                break;
+            }
+        }
+        ShowProgress(walk, false);
+        if (idle || failed) {
+            std::this_thread::sleep_for(kIdlePoll);
+        } else {
+            walk.Wait(kBusyPoll);
+        }
+    }
+    Finish(walk);
+    if (stopped_) {
+        throw WalkStopped();
+    }
+}
+
+void Exchange::Serve(SharedWalk& walk) {
+    for (;;) {
+        int waiting = 0;
+        MPI_Status status;
+        MPI_Iprobe(MPI_ANY_SOURCE, MPI_ANY_TAG, MPI_COMM_WORLD, &waiting, &status);
+        if (!waiting) {
+            return;
+        }
+        Receive(walk, status.MPI_SOURCE, status.MPI_TAG);
+    }
+}
+
+void Exchange::Receive(SharedWalk& walk, int source, int tag) {
+    MPI_Status status;
+    MPI_Probe(source, tag, MPI_COMM_WORLD, &status);
+    int bytes = 0;
+    MPI_Get_count(&status, MPI_BYTE, &bytes);
+    buffer_.resize(static_cast<std::size_t>(bytes));
+    MPI_Recv(buffer_.data(), bytes, MPI_BYTE, source, tag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+    const auto int64At = [this](std::size_t i) {
+        std::int64_t value = 0;
+        std::memcpy(&value, buffer_.data() + i * sizeof value, sizeof value);
+        return value;
+    };
+    switch (tag) {
+        case kAskForWork: {
+            std::vector<std::string> paths;
+            if (!ending_ && !walk.Failed()) {
+                paths = walk.GiveAway();
+            }
+            if (paths.empty()) {
+                Send(source, kNoWork);
+                break;
+            }
+            const std::vector<char> packed = Packed(paths);
+            termination_.WorkSent();
+            Send(source, kWork, packed.data(), static_cast<int>(packed.size()));
+            break;
+        }
+        case kWork:
+            asking_ = false;
+            termination_.WorkReceived();
+            // Work that comes after the end is left: the walk is stopped.
+            if (!ending_ && !walk.Failed()) {
+                walk.Receive(Unpacked(buffer_));
+                ++workReceived_;
+            }
+            break;
+        case kNoWork:
+            asking_ = false;
+            break;
+        case kToken:
+            if (!ending_) {
+                termination_.TokenArrived({int64At(0), int64At(1) != 0});
+            }
+            break;
+        case kFigures:
+            figures_[static_cast<std::size_t>(source)] = {int64At(0), int64At(1)};
+            break;
+        case kFailed:
+            if (!ending_) {
+                ending_ = stopped_ = true;
+                SendToAll(kStop);
+            }
+            break;
+        case kStop:
+            ending_ = stopped_ = true;
+            break;
+        case kOver:
+            ending_ = true;
+            break;
+        case kLast:
+            ++finished_;
+            break;
+        default:
+            break;
+    }
+}
+
+void Exchange::AskForWork() {
+    std::uniform_int_distribution<int> other(0, job_.Size() - 2);
+    int victim = other(random_);
+    if (victim >= job_.Rank()) {
+        ++victim;
+    }
+    asking_ = true;
+    Send(victim, kAskForWork);
+}
+
+void Exchange::ShowProgress(SharedWalk& walk, bool force) {
+    if (!progress_) {
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!force && now < nextProgress_) {
+        return;
+    }
+    nextProgress_ = now + interval_;
+    std::array<std::int64_t, 2> mine{walk.CountedItems(), walk.CountedSize()};
+    if (job_.Rank() != 0) {
+        if (mine != sentFigures_) {
+            sentFigures_ = mine;
+            Send(0, kFigures, mine.data(), sizeof mine);
+        }
+        return;
+    }
+    for (std::size_t rank = 1; rank < figures_.size(); ++rank) {
+        mine[0] += figures_[rank][0];
+        mine[1] += figures_[rank][1];
+    }
+    progress_(mine[0], mine[1]);
+}
+
+void Exchange::SendToAll(int tag) {
+    for (int rank = 0; rank < job_.Size(); ++rank) {
+        if (rank != job_.Rank()) {
+            Send(rank, tag);
+        }
+    }
+}
+
+// Every message sent is received before the processes go on to the reduction: each tells every
+// other that it sends nothing more but answers, and waits for the same from all of them and for
+// the answer to its own request. A message sent before kLast arrives before it, as MPI keeps the
+// order of the messages between two processes.
+void Exchange::Finish(SharedWalk& walk) {
+    SendToAll(kLast);
+    while (finished_ < job_.Size() - 1 || asking_) {
+        Serve(walk);
+        std::this_thread::sleep_for(kIdlePoll);
+    }
+}
+
+}  // namespace korvala::mpi

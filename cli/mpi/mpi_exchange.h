@@ -1,0 +1,100 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cli/mpi/termination.h"
+#include "core/scan_totals.h"
+#include "core/work_exchange.h"
+
+namespace korvala::mpi {
+
+// The job of processes that mpirun (or srun) started: MPI from initialisation to finalisation.
+// Every MPI call of the program is made in mpi_exchange.cpp; the rest sees only this and the
+// exchange below. Only the calling thread talks to MPI.
+class Job {
+public:
+    Job(int& argc, char**& argv);
+    Job(const Job&) = delete;
+    Job& operator=(const Job&) = delete;
+    ~Job();
+
+    int Rank() const { return rank_; }
+    int Size() const { return size_; }
+
+    // Rank 0's text, on every rank; nullopt when rank 0 gives none.
+    std::optional<std::string> Broadcast(const std::optional<std::string>& text) const;
+    // One process's outcome of the walk.
+    struct Part {
+        bool complete = false;  // walked to the end, without an error anywhere
+        ScanStatistics totals;
+        std::int64_t workReceived = 0;
+        // In the sum: the fewest and the most entries one process counted.
+        std::int64_t fewestEntries = 0;
+        std::int64_t mostEntries = 0;
+    };
+    // Every rank's part, added up on rank 0 with the same range checks as one walk's figures
+    // (EIntOverflow when they do not fit): complete only if every part is. The other ranks get
+    // nullopt.
+    std::optional<Part> Reduce(const Part& mine) const;
+
+private:
+    int rank_ = 0;
+    int size_ = 1;
+};
+
+// The job's walk stopped because a process met an error: rank 0 names it by walking alone.
+class WalkStopped : public std::exception {
+public:
+    const char* what() const noexcept override { return "the walk was stopped"; }
+};
+
+// Shares the work of the job's walks: an idle process asks a random other for work, and one with
+// directories queued gives it part of them by path. Termination is Dijkstra and Safra's token
+// ring (termination.h). The first process to fail tells rank 0, which stops them all. With a
+// progress sink, rank 0 gives the running figures of the whole job at most every interval.
+class Exchange : public WorkExchange {
+public:
+    using RunningFigures = std::function<void(std::int64_t items, std::int64_t size)>;
+
+    // `progress` is called on rank 0 only; given on the other ranks, it has them send their
+    // figures to rank 0.
+    Exchange(const Job& job, RunningFigures progress, std::chrono::milliseconds interval);
+
+    void Run(SharedWalk& walk) override;
+
+    // How many times this process was given work by another, for --verbose.
+    std::int64_t WorkReceived() const { return workReceived_; }
+
+private:
+    void Serve(SharedWalk& walk);
+    void Receive(SharedWalk& walk, int source, int tag);
+    void AskForWork();
+    void ShowProgress(SharedWalk& walk, bool force);
+    void Finish(SharedWalk& walk);
+    void SendToAll(int tag);
+
+    const Job& job_;
+    RunningFigures progress_;
+    std::chrono::milliseconds interval_;
+    Termination termination_;
+    std::mt19937 random_;
+    bool asking_ = false;       // a request for work is on its way, unanswered
+    bool failureTold_ = false;  // this process's failure was told to rank 0
+    bool ending_ = false;       // rank 0 said the walk is over, or stopped it
+    bool stopped_ = false;      // and it was stopped
+    int finished_ = 0;          // processes that have sent their last message here
+    std::int64_t workReceived_ = 0;
+    std::vector<char> buffer_;
+    std::vector<std::array<std::int64_t, 2>> figures_;  // rank 0: the others' latest figures
+    std::chrono::steady_clock::time_point nextProgress_;
+    std::array<std::int64_t, 2> sentFigures_{-1, -1};
+};
+
+}  // namespace korvala::mpi

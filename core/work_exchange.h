@@ -1,0 +1,49 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace korvala {
+
+// One process's part of a walk shared with walks elsewhere (other processes, other machines):
+// what it offers the WorkExchange that moves directories between them. Directories travel as
+// their paths below the root ("a/b/c"), since descriptors do not leave a process. Every member is
+// called on the walk's calling thread, while its own threads walk.
+class SharedWalk {
+public:
+    virtual ~SharedWalk() = default;
+
+    // Whether every thread of this walk is idle with nothing queued: it has no work of its own
+    // until it is given some.
+    virtual bool Idle() = 0;
+    // Whether a thread of this walk has met an error; the walk throws it when the exchange has
+    // returned. A walk that failed walks nothing more.
+    virtual bool Failed() = 0;
+    // Waits up to `most`, less when the walk falls idle or fails.
+    virtual void Wait(std::chrono::microseconds most) = 0;
+    // Takes part of this walk's queue of directories not yet entered, for another walk; empty
+    // when it has none to spare.
+    virtual std::vector<std::string> GiveAway() = 0;
+    // Queues directories given by another walk; they are walked as if found here, with the loop
+    // guard of the directories above them.
+    virtual void Receive(std::vector<std::string> paths) = 0;
+    // The entries this walk has counted so far and their total size, for a progress line.
+    virtual std::int64_t CountedItems() = 0;
+    virtual std::int64_t CountedSize() = 0;
+};
+
+// The party that shares the work of walks in several processes. Run is called on the walk's
+// calling thread once its threads have started.
+class WorkExchange {
+public:
+    virtual ~WorkExchange() = default;
+
+    // Moves directories between this walk and the others until every walk is idle and nothing is
+    // on its way between them, and returns; or, when this walk or another has failed, throws, and
+    // every walk stops.
+    virtual void Run(SharedWalk& walk) = 0;
+};
+
+}  // namespace korvala

@@ -1,0 +1,221 @@
+// The parallel walk shared between several walks through its work exchange, here in one process:
+// what the walks count together is what the one-thread walk counts alone.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/current_directory.h"
+#include "core/errors.h"
+#include "core/platform/linux/directory_tree.h"
+#include "core/platform/linux/parallel_tree_walker.h"
+#include "core/scan.h"
+#include "core/scan_totals.h"
+#include "core/work_exchange.h"
+#include "tests/core/linux/fault_injecting_ops.h"
+#include "tests/support/temp_tree.h"
+
+namespace korvala {
+namespace {
+
+using testing::FaultInjectingOps;
+using testing::TempTree;
+
+const Separators kSeparators{".", ","};
+
+class Stopped : public std::exception {};
+
+// Moves directories between the walks of one process through one locked pool, as processes do
+// through messages: a busy walk gives part of its queue while the pool runs low, an idle one
+// takes from it. The walk is over when every walk is idle with the pool empty, checked under the
+// lock that every hand-over takes; the first failure stops them all.
+class Pool {
+public:
+    explicit Pool(std::size_t walks) : idle_(walks, false) {}
+
+    class Part : public WorkExchange {
+    public:
+        Part(Pool& pool, std::size_t index) : pool_(pool), index_(index) {}
+        void Run(SharedWalk& walk) override { pool_.Run(walk, index_); }
+
+    private:
+        Pool& pool_;
+        std::size_t index_;
+    };
+
+    std::int64_t HandedOver() const { return handedOver_; }
+
+private:
+    void Run(SharedWalk& walk, std::size_t index) {
+        for (;;) {
+            {
+                const std::lock_guard lock(mutex_);
+                if (walk.Failed()) {
+                    stopped_ = true;
+                }
+                if (stopped_) {
+                    throw Stopped();
+                }
+                if (over_) {
+                    return;
+                }
+                idle_[index] = walk.Idle();
+                if (idle_[index] && !paths_.empty()) {
+                    std::vector<std::string> given;
+                    for (std::size_t i = 0; i < (paths_.size() + 1) / 2; ++i) {
+                        given.push_back(std::move(paths_.front()));
+                        paths_.pop_front();
+                    }
+                    handedOver_ += static_cast<std::int64_t>(given.size());
+                    idle_[index] = false;
+                    walk.Receive(std::move(given));
+                } else if (!idle_[index] && paths_.size() < 4) {
+                    for (std::string& path : walk.GiveAway()) {
+                        paths_.push_back(std::move(path));
+                    }
+                } else if (paths_.empty() &&
+                           std::find(idle_.begin(), idle_.end(), false) == idle_.end()) {
+                    over_ = true;
+                    return;
+                }
+            }
+            walk.Wait(std::chrono::microseconds(100));
+        }
+    }
+
+    std::mutex mutex_;
+    std::deque<std::string> paths_;
+    std::vector<bool> idle_;
+    bool over_ = false;
+    bool stopped_ = false;
+    std::int64_t handedOver_ = 0;
+};
+
+struct Outcome {
+    ScanStatistics totals;  // added up over the walks, ItemCount as one walk's
+    std::vector<std::string> errors;
+    std::int64_t handedOver = 0;
+};
+
+// `walks` walks of `workers` threads each, the first from the root, sharing through one pool.
+Outcome Shared(const std::string& root, std::size_t walks, unsigned workers,
+               DirectoryOps& ops = SystemDirectoryOps()) {
+    Pool pool(walks);
+    std::vector<ScanStatistics> totals(walks, ScanStatistics{1, 0, 0, 0, 0});
+    std::vector<std::string> errors(walks);
+    std::vector<std::thread> threads;
+    const ProgressSink none;
+    for (std::size_t i = 0; i < walks; ++i) {
+        threads.emplace_back([&, i] {
+            Pool::Part part(pool, i);
+            try {
+                ParallelTreeWalker(root, workers, none, kSeparators, totals[i], ops)
+                    .WalkShared(part, i == 0);
+            } catch (const Stopped&) {
+                errors[i] = "stopped";
+            } catch (const Exception& error) {
+                errors[i] = error.what();
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    Outcome outcome;
+    outcome.totals.ItemCount = 1;
+    for (std::size_t i = 0; i < walks; ++i) {
+        outcome.totals.ItemCount += totals[i].ItemCount - 1;
+        outcome.totals.FileCount += totals[i].FileCount;
+        outcome.totals.FolderCount += totals[i].FolderCount;
+        outcome.totals.TotalSize += totals[i].TotalSize;
+        outcome.totals.FileBytes += totals[i].FileBytes;
+        if (!errors[i].empty()) {
+            outcome.errors.push_back(errors[i]);
+        }
+    }
+    outcome.handedOver = pool.HandedOver();
+    return outcome;
+}
+
+ScanStatistics OneThread(const std::string& root) {
+    const std::string startedIn = CurrentDirectory();
+    LinuxDirectoryTree tree(SystemDirectoryOps());
+    RunScan(root, {}, kSeparators, tree);
+    ChangeDirectory(startedIn);
+    return ScanTotals;
+}
+
+// Many directories to share, names beginning with "." that are not counted, links that are not
+// followed, and a chain whose path goes far past PATH_MAX, deeper than any walk hands over.
+void MakeTree(const TempTree& tree) {
+    for (int i = 0; i < 12; ++i) {
+        tree.Directory("d" + std::to_string(i));
+        for (int j = 0; j < 6; ++j) {
+            const std::string directory = "d" + std::to_string(i) + "/s" + std::to_string(j);
+            tree.Directory(directory);
+            for (int k = 0; k < 4; ++k) {
+                tree.File(directory + "/f" + std::to_string(k), i * 100 + j * 10 + k);
+            }
+        }
+    }
+    tree.Directory(".hidden");
+    tree.File(".hidden/uncounted", 99);
+    tree.Symlink("d1", "link-to-d1");
+    tree.Directory("chain");
+    tree.Chain("chain", 1100, 3, "a-long-directory-name");
+}
+
+struct Shape {
+    std::size_t walks;
+    unsigned workers;
+};
+
+std::string Name(const Shape& shape) {
+    return std::to_string(shape.walks) + "WalksOf" + std::to_string(shape.workers) + "Threads";
+}
+
+void PrintTo(const Shape& shape, std::ostream* out) {
+    *out << Name(shape);
+}
+
+class SharedWalkTest : public ::testing::TestWithParam<Shape> {};
+
+TEST_P(SharedWalkTest, WalksTogetherCountWhatOneThreadCounts) {
+    const TempTree tree;
+    MakeTree(tree);
+    const ScanStatistics expected = OneThread(tree.Root());
+    const Outcome outcome = Shared(tree.Root(), GetParam().walks, GetParam().workers);
+    EXPECT_TRUE(outcome.errors.empty());
+    EXPECT_EQ(outcome.totals, expected);
+    EXPECT_GT(outcome.handedOver, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, SharedWalkTest,
+                         ::testing::Values(Shape{2, 1}, Shape{3, 2}, Shape{5, 1}),
+                         [](const ::testing::TestParamInfo<Shape>& info) {
+                             return Name(info.param);
+                         });
+
+TEST(SharedWalk, AFailureInOneWalkStopsThemAll) {
+    const TempTree tree;
+    MakeTree(tree);
+    FaultInjectingOps ops(FaultInjectingOps::Operation::StatAt, 200, EIO);
+    const Outcome outcome = Shared(tree.Root(), 3, 2, ops);
+    ASSERT_FALSE(outcome.errors.empty());
+    EXPECT_EQ(outcome.errors.size(), 3U);  // every walk returned, none hangs
+    EXPECT_NE(std::find(outcome.errors.begin(), outcome.errors.end(), "I/O error 5"),
+              outcome.errors.end());
+}
+
+}  // namespace
+}  // namespace korvala
