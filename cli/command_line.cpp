@@ -9,17 +9,11 @@ const char* const kUsage =
     "Counts the folders, files and bytes below DIRECTORY (default: the current directory)\n"
     "and prints the four result lines.\n"
     "\n"
-#ifdef _WIN32
-    "  --progress      report every entry on standard error while scanning\n"
-    "  -j, --jobs N    accepted as on Linux (0 to 1024); on Windows the tree is\n"
-    "                  walked on one thread whatever N\n"
-#else
     "  --progress      report every entry on standard error while scanning; with more\n"
     "                  than one job, report the running count and size at most every\n"
     "                  50 ms instead, as entries are counted in no fixed order\n"
     "  -j, --jobs N    walk the tree on N threads (1 to 1024; 0: one per online\n"
     "                  processor); the figures are the same as with one (the default)\n"
-#endif
     "  --help          show this help and exit\n"
     "  --version       show the version and exit\n";
 

@@ -37,8 +37,7 @@ void WriteAll(OutputStream& stream, const std::string& text) {
 // not whatever that path names by the time it begins.
 void Scan(const korvala::cli::CommandLine& commandLine, const korvala::Separators& separators,
           OutputStream& output, OutputStream& errors) {
-    korvala::ChangeDirectory(commandLine.directory);
-    const std::string root = korvala::CurrentDirectory();
+    const std::string root = korvala::EnterScanRoot(commandLine.directory);
 
     std::optional<korvala::cli::ProgressPrinter> printer;
     // Deliberate: without --progress the lines are still built for every entry and handed to a

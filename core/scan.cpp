@@ -57,7 +57,7 @@ void RunScan(const std::string& root, const ProgressSink& progress, const Separa
 void RunScan(const std::string& root, const ProgressSink& progress, const Separators& separators,
              const ScanOptions& options) {
     if (!ScannedOnSeveralThreads(root, progress, separators, options,
-                                 [&root] { ChangeDirectory(root); })) {
+                                 [&root] { EnterScanRoot(root); })) {
         RunScan(root, progress, separators);
     }
 }
@@ -67,7 +67,7 @@ void RunScanOfCurrentDirectory(const std::string& root, const ProgressSink& prog
     if (!ScannedOnSeveralThreads(root, progress, separators, options, [] {})) {
         ScanTotals = ScanStatistics{};
         ScanTotals.ItemCount = 1;
-        MakeTree(root, progress, separators);
+        MakeTree(root, progress, separators, *EnteredRootTree(root));
     }
 }
 

@@ -64,4 +64,9 @@ public:
 // The system's own directory tree, fresh for one walk.
 std::unique_ptr<DirectoryTree> SystemDirectoryTree();
 
+// The same, for a walk of the root that EnterScanRoot (core/current_directory.h) has entered and
+// named `root`: its first level is the current directory, or on Windows, for a root too long to
+// be one, `root` itself, entered in name only.
+std::unique_ptr<DirectoryTree> EnteredRootTree(const std::string& root);
+
 }  // namespace korvala

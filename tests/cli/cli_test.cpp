@@ -160,16 +160,11 @@ TEST_F(KorvalaScanTest, JobsGiveTheSameLinesAndLastProgressLine) {
         arguments.insert(arguments.begin(), "--progress");
         const ProgramRun progress = Scan(arguments);
         EXPECT_EQ(progress.standardOutput, ExpectedOutput()) << jobs[0];
-#ifdef _WIN32
-        // One thread walks on Windows whatever the jobs, with a line for every entry.
-        EXPECT_EQ(progress.standardError, oneThread.standardError) << jobs[0];
-#else
         // Lines come at most every 50 ms: a scan this short shows the last alone, or on a busy
         // machine some before it; the last comes once, at the end.
         EXPECT_EQ(progress.standardError.find(last), progress.standardError.size() - last.size())
             << jobs[0] << ":\n"
             << progress.standardError;
-#endif
     }
     // One job is the one-thread walk, with a line for every entry.
     EXPECT_EQ(Scan({"--progress", "-j", "1", tree_.Root()}).standardError, oneThread.standardError);
@@ -351,6 +346,22 @@ TEST_F(KorvalaScanTest, DirectoryNamedOutsideTheAnsiCodePageIsScannedAndNamedInU
     EXPECT_EQ(run.exitCode, 0) << run.standardError;
     EXPECT_EQ(run.standardOutput,
               "0 folders \n1 files 100 bytes\n0.10 kilobytes\nIn tree " + tree_.Path(name) + "\n");
+}
+
+TEST_F(KorvalaScanTest, DirectoryFartherDownThanMaxPathIsScannedAndNamedInFull) {
+    // Windows takes no current directory this long: the root is named without being entered.
+    const std::string name(30, 'n');
+    tree_.Chain("", 12, 7, name);
+    std::string deep = tree_.Root();
+    for (int level = 0; level < 10; ++level) {
+        deep += "\\" + name;
+    }
+    for (const char* jobs : {"1", "4"}) {
+        const ProgramRun run = Scan({"--jobs", jobs, deep + "\\"});
+        EXPECT_EQ(run.exitCode, 0) << run.standardError;
+        EXPECT_EQ(run.standardOutput,
+                  "2 folders \n3 files 21 bytes\n0.02 kilobytes\nIn tree " + deep + "\n");
+    }
 }
 
 TEST_F(KorvalaScanTest, KilobytesFollowTheSeparatorsOfTheRegionalSettings) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/platform/directory_tree.h"
 #include "directory_ops.h"
 
 namespace korvala {
@@ -14,6 +15,15 @@ void ChangeDirectory(const std::string& path) {
     if (const int result = ChangeDirectoryToPath(SystemDirectoryOps(), path); result < 0) {
         ThrowInOut(result);
     }
+}
+
+std::string EnterScanRoot(const std::string& path) {
+    ChangeDirectory(path);
+    return CurrentDirectory();
+}
+
+std::unique_ptr<DirectoryTree> EnteredRootTree(const std::string& /*root*/) {
+    return SystemDirectoryTree();  // the root entered is the current directory
 }
 
 std::string CurrentDirectory() {

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "file_calls.h"
+#include "listing.h"
+#include "long_path.h"
 #include "utf8.h"
 
 namespace korvala {
@@ -13,6 +16,23 @@ void ChangeDirectory(const std::string& path) {
     if (!SetCurrentDirectoryW(WideFromUtf8(path).c_str())) {
         throw EInOutError(static_cast<int>(GetLastError()));
     }
+}
+
+std::string EnterScanRoot(const std::string& path) {
+    std::wstring full = FullPathOf(WideFromUtf8(path));
+    if (full.empty() || FitsAsCurrentDirectory(full)) {
+        ChangeDirectory(path);  // and a path the system makes nothing of fails here
+        return CurrentDirectory();
+    }
+    if (const DWORD error = OpenToEnter(SystemFileCalls(), LongForm(full).c_str());
+        error != ERROR_SUCCESS) {
+        throw EInOutError(static_cast<int>(error));
+    }
+    // As the system reports a current directory: no separator at the end.
+    while (full.size() > 3 && full.back() == L'\\') {
+        full.pop_back();
+    }
+    return Utf8FromWide(full);
 }
 
 std::string CurrentDirectory() {

@@ -1,29 +1,22 @@
 #include "directory_tree.h"
 
-#include "core/counted_names.h"
 #include "core/errors.h"
+#include "listing.h"
+#include "long_path.h"
 #include "utf8.h"
 
 namespace korvala {
 
 namespace {
 
-// The volume-label attribute: the one attribute whose entries the listing leaves out.
-constexpr DWORD kVolumeLabel = 8;
-
 [[noreturn]] void ThrowLastError() {
     throw EInOutError(static_cast<int>(GetLastError()));
 }
 
-// The "\\?\" form of a full path, which the system takes past MAX_PATH.
-std::wstring LongForm(const std::wstring& path) {
-    if (path.rfind(L"\\\\?\\", 0) == 0) {
-        return path;
+void ThrowIfFailed(DWORD error) {
+    if (error != ERROR_SUCCESS) {
+        throw EInOutError(static_cast<int>(error));
     }
-    if (path.rfind(L"\\\\", 0) == 0) {
-        return L"\\\\?\\UNC\\" + path.substr(2);  // \\server\share\...
-    }
-    return L"\\\\?\\" + path;
 }
 
 std::wstring CurrentDirectoryPath() {
@@ -39,12 +32,6 @@ std::wstring CurrentDirectoryPath() {
         }
         buffer.resize(length + 1);
     }
-}
-
-// Whether a directory of this full path may be made the current directory: it must fit in
-// MAX_PATH with the separator the system adds at its end.
-bool FitsAsCurrentDirectory(const std::wstring& path) {
-    return path.size() + 1 < MAX_PATH;
 }
 
 // Whether `name`, taken relative to the current directory, names the directory of full path
@@ -63,52 +50,63 @@ std::unique_ptr<DirectoryTree> SystemDirectoryTree() {
     return std::make_unique<WindowsDirectoryTree>();
 }
 
-bool WindowsDirectoryTree::IsCountedButNotEntered(DWORD attributes, DWORD reparseTag) {
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-        return false;
-    }
-    // A tag of 0 says nothing (Wine reports a Unix symbolic link so): it may lead back into the
-    // tree, so it is not followed. A tag that is not a name surrogate (a cloud placeholder, a
-    // deduplicated directory) is the directory itself.
-    return reparseTag == 0 || IsReparseTagNameSurrogate(reparseTag);
+std::unique_ptr<DirectoryTree> EnteredRootTree(const std::string& root) {
+    auto tree = std::make_unique<WindowsDirectoryTree>();
+    tree->TakeEnteredRoot(root);
+    return tree;
 }
 
 void WindowsDirectoryTree::ChangeTo(const wchar_t* path) {
-    if (!SetCurrentDirectoryW(path)) {
+    if (!calls_.ChangeDirectory(path)) {
         ThrowLastError();
     }
 }
 
 void WindowsDirectoryTree::EnterRoot(const std::string& root) {
-    ChangeTo(WideFromUtf8(root).c_str());
+    const std::wstring text = WideFromUtf8(root);
+    std::wstring full = FullPathOf(text);
+    if (full.empty() || FitsAsCurrentDirectory(full)) {
+        rootInNameOnly_.clear();
+        ChangeTo(text.c_str());  // and a path the system makes nothing of fails here
+        return;
+    }
+    // No current directory can be this long: entered as a level below that does not fit.
+    ThrowIfFailed(OpenToEnter(calls_, LongForm(full).c_str()));
+    rootInNameOnly_ = std::move(full);
+}
+
+void WindowsDirectoryTree::TakeEnteredRoot(const std::string& root) {
+    std::wstring full = FullPathOf(WideFromUtf8(root));
+    rootInNameOnly_ =
+        full.empty() || FitsAsCurrentDirectory(full) ? std::wstring() : std::move(full);
 }
 
 void WindowsDirectoryTree::ListCurrent() {
+    if (!rootInNameOnly_.empty()) {
+        path_ = std::move(rootInNameOnly_);
+        rootInNameOnly_.clear();
+        PushLevel(false, 0);
+        return;
+    }
     path_ = CurrentDirectoryPath();
     PushLevel(true, 0);
 }
 
 void WindowsDirectoryTree::PushLevel(bool isCurrent, std::size_t parentPathLength) {
-    const std::wstring pattern = isCurrent ? L"*.*" : LongForm(path_) + L"\\*.*";
+    std::wstring pattern = L"*.*";
+    if (!isCurrent) {
+        pattern = LongForm(path_);
+        AppendName(pattern, L"*.*");
+    }
     Level& level = levels_.emplace_back();
     level.isCurrent = isCurrent;
     level.parentPathLength = parentPathLength;
-    // The basic information leaves out the short 8.3 name, and the large fetch asks for more
-    // entries per call: neither changes what is listed.
-    level.find.Reset(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &level.data,
-                                      FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
-    level.pending = level.find.Valid();
-    if (!level.find.Valid()) {
-        const DWORD error = GetLastError();
-        // No entries at all (a drive's root has no "." to find), or no right to list them: a
-        // directory that counts as empty. Anything else (a device that fails) must not pass for
-        // an empty directory.
-        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES &&
-            error != ERROR_ACCESS_DENIED) {
-            levels_.pop_back();
-            throw EInOutError(static_cast<int>(error));
-        }
+    if (const DWORD error = BeginListing(calls_, pattern.c_str(), level.data, level.find);
+        error != ERROR_SUCCESS) {
+        levels_.pop_back();
+        throw EInOutError(static_cast<int>(error));
     }
+    level.pending = level.find.Valid();
 }
 
 bool WindowsDirectoryTree::Next(DirectoryEntry& entry) {
@@ -119,46 +117,37 @@ bool WindowsDirectoryTree::Next(DirectoryEntry& entry) {
     for (;;) {
         if (level.pending) {
             level.pending = false;
-        } else if (!FindNextFileW(level.find.Get(), &level.data)) {
-            if (GetLastError() == ERROR_NO_MORE_FILES) {
-                return false;
-            }
-            ThrowLastError();  // a listing cut short must not pass for a complete one
+        } else if (const DWORD error = NextListed(calls_, level.find, level.data);
+                   error == ERROR_NO_MORE_FILES) {
+            return false;
+        } else {
+            ThrowIfFailed(error);
         }
         const WIN32_FIND_DATAW& data = level.data;
-        if ((data.dwFileAttributes & kVolumeLabel) != 0) {
+        if (!IsCountedEntry(data)) {
             continue;
         }
         name_.clear();
         AppendUtf8(data.cFileName, name_);
-        if (!IsCountedName(name_)) {
-            continue;
-        }
         entry.name = name_;
-        entry.isDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        entry.size = static_cast<std::int64_t>(
-            (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
-        entry.identity.attributes = data.dwFileAttributes;
-        entry.identity.reparseTag =
-            (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? data.dwReserved0 : 0;
+        entry.isDirectory = IsDirectoryEntry(data);
+        entry.size = EntrySize(data);
+        entry.identity = EntryIdentityOf(data);
         return true;
     }
 }
 
 bool WindowsDirectoryTree::Enter(const DirectoryEntry& entry) {
-    if (IsCountedButNotEntered(entry.identity.attributes, entry.identity.reparseTag)) {
+    if (IsCountedButNotEntered(entry.identity)) {
         return false;
     }
     // The entry's name as the system gave it, still in the level's find data.
     const Level& parent = levels_.back();
     const wchar_t* name = parent.data.cFileName;
     const std::size_t parentPathLength = path_.size();
-    if (path_.empty() || path_.back() != L'\\') {
-        path_ += L'\\';  // a drive's root ends in one already
-    }
-    path_ += name;
+    AppendName(path_, name);
     if (parent.isCurrent && FitsAsCurrentDirectory(path_) && NamesItself(name, path_)) {
-        if (!SetCurrentDirectoryW(name)) {
+        if (!calls_.ChangeDirectory(name)) {
             path_.resize(parentPathLength);
             ThrowLastError();
         }
@@ -167,15 +156,10 @@ bool WindowsDirectoryTree::Enter(const DirectoryEntry& entry) {
     }
     // Entered in name only: opened as a change of directory would open it, so that one which may
     // not be entered fails the same way.
-    const HANDLE directory =
-        CreateFileW(LongForm(path_).c_str(), FILE_TRAVERSE | SYNCHRONIZE,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (directory == INVALID_HANDLE_VALUE) {
+    if (const DWORD error = OpenToEnter(calls_, LongForm(path_).c_str()); error != ERROR_SUCCESS) {
         path_.resize(parentPathLength);
-        ThrowLastError();
+        throw EInOutError(static_cast<int>(error));
     }
-    CloseHandle(directory);
     PushLevel(false, parentPathLength);
     return true;
 }

@@ -2,14 +2,18 @@
 
 #include <windows.h>
 
+#include "parallel_tree_walker.h"
+
 namespace korvala {
 
-// The parallel walk rests on directory descriptors that Windows does not have; the one-thread
-// walk gives the same figures.
+// The current directory is walked by its name, `root`: Windows keeps the directory a process is
+// in from being removed or renamed meanwhile (the handle it holds does not share deletion), and a
+// root too long to be the current directory, which EnterScanRoot names but does not enter, is
+// walked by that name all the same.
 void RunParallelScan(const std::string& root, const ProgressSink& progress,
-                     const Separators& separators, unsigned /*workers*/,
-                     std::chrono::milliseconds /*progressInterval*/) {
-    RunScan(root, progress, separators);
+                     const Separators& separators, unsigned workers,
+                     std::chrono::milliseconds progressInterval) {
+    RunParallelScan(root, workers, progress, separators, SystemFileCalls(), progressInterval);
 }
 
 unsigned OnlineProcessors() {

@@ -9,14 +9,17 @@
 
 #include "core/current_directory.h"
 #include "core/platform/windows/directory_tree.h"
+#include "core/platform/windows/listing.h"
 #include "core/scan_totals.h"
 #include "tests/core/scan_fixture.h"
+#include "tests/core/windows/fault_injecting_calls.h"
 #include "tests/support/temp_tree.h"
 
 namespace korvala {
 namespace {
 
 using testing::ExpectedLines;
+using testing::MaxPathCurrentDirectory;
 using testing::Outcome;
 using testing::Scan;
 using testing::ScanTest;
@@ -52,7 +55,7 @@ TEST(ReparsePoints, NameSurrogatesAndUnknownTagsAreCountedButNotEntered) {
         {"a cloud placeholder", kReparse, 0x9000001A, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(WindowsDirectoryTree::IsCountedButNotEntered(c.attributes, c.tag),
+        EXPECT_EQ(IsCountedButNotEntered(EntryIdentity{c.attributes, c.tag}),
                   c.countedButNotEntered)
             << c.what;
     }
@@ -117,6 +120,76 @@ TEST_F(ScanTest, NamesOutsideTheAnsiCodePageAreEnteredAndWrittenInUtf8) {
     ASSERT_EQ(outcome.lines.size(), 2u);
     EXPECT_EQ(outcome.lines[0].rfind(root + "  1  files and folders    Size: ", 0), 0u);
     EXPECT_EQ(CurrentDirectory(), root);
+}
+
+// Windows refuses a current directory past MAX_PATH where Wine takes one, so the walk is run on
+// calls that refuse it too: a root that deep is entered as the walk enters a level that deep.
+TEST_F(ScanTest, RootFartherDownThanMaxPathIsWalkedWhereNoCurrentDirectoryMayBeThatLong) {
+    const std::string name(20, 'n');
+    tree_.Chain("", 30, 1, name);
+    std::string deep = tree_.Root();
+    for (int level = 0; level < 15; ++level) {
+        deep += "\\" + name;
+    }
+    ASSERT_GT(deep.size(), std::size_t{MAX_PATH});
+    const std::string startedIn = CurrentDirectory();
+    const struct {
+        std::string root;
+        std::string summary;
+        std::string endsIn;
+    } cases[] = {
+        {tree_.Root(), "complete items=61 files=30 folders=30 bytes=30 lines=60", tree_.Root()},
+        // Below level 15: its file, and 15 levels with a file each.
+        {deep, "complete items=32 files=16 folders=15 bytes=16 lines=31", startedIn},
+        {deep + "\\", "complete items=32 files=16 folders=15 bytes=16 lines=31", startedIn},
+        {deep + "\\missing", "error=File not found items=1 files=0 folders=0 bytes=0 lines=0",
+         startedIn},
+    };
+    for (const auto& c : cases) {
+        MaxPathCurrentDirectory calls;
+        WindowsDirectoryTree tree(calls);
+        ChangeDirectory(startedIn);
+        const Outcome outcome = Scan(c.root, nullptr, &tree);
+        EXPECT_EQ(outcome.Summary(), c.summary) << c.root;
+        EXPECT_EQ(CurrentDirectory(), c.endsIn) << c.root;
+        if (!outcome.lines.empty()) {
+            EXPECT_EQ(outcome.lines[0].rfind(c.root + "  1  files and folders    Size: ", 0), 0u);
+        }
+    }
+}
+
+TEST_F(ScanTest, ScanRootLongerThanMaxPathIsNamedInFullWithoutBeingEntered) {
+    const std::string name(20, 'n');
+    tree_.Chain("", 15, 1, name);
+    std::string deep = tree_.Root();
+    for (int level = 0; level < 15; ++level) {
+        deep += "\\" + name;
+    }
+    ChangeDirectory(tree_.Root());
+    const struct {
+        std::string path;
+        std::string root;  // or the error
+        std::string endsIn;
+    } cases[] = {
+        {".", tree_.Root(), tree_.Root()},
+        {name, tree_.Path(name), tree_.Path(name)},
+        {deep, deep, tree_.Path(name)},
+        {deep + "\\", deep, tree_.Path(name)},
+        // Relative to the current directory (the level entered above), through "..".
+        {"..\\" + deep.substr(tree_.Root().size() + 1), deep, tree_.Path(name)},
+        {deep + "\\missing", "File not found", tree_.Path(name)},
+        {deep + "\\missing\\below", "Invalid filename", tree_.Path(name)},
+    };
+    for (const auto& c : cases) {
+        std::string root;
+        try {
+            root = EnterScanRoot(c.path);
+        } catch (const EInOutError& error) {
+            root = error.what();
+        }
+        EXPECT_EQ(root, c.root) << c.path;
+        EXPECT_EQ(CurrentDirectory(), c.endsIn) << c.path;
+    }
 }
 
 }  // namespace

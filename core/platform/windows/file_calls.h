@@ -1,0 +1,40 @@
+#pragma once
+
+#include <windows.h>
+
+namespace korvala {
+
+// The system calls the Windows walks make, one virtual function each, so that a test can make one
+// fail as it cannot for real (a listing cut short, a directory that may not be entered while the
+// tests run with every right) or make one behave as Windows does where Wine does not (a current
+// directory past MAX_PATH). Each returns what the system call returns, and a failure leaves its
+// error for GetLastError(). Safe to call from several threads.
+class FileCalls {
+public:
+    virtual ~FileCalls() = default;
+
+    // SetCurrentDirectoryW.
+    virtual BOOL ChangeDirectory(const wchar_t* path) = 0;
+    // FindFirstFileExW with the basic information (no short 8.3 name) and the large fetch (more
+    // entries a call): neither changes what is listed.
+    virtual HANDLE FindFirst(const wchar_t* pattern, WIN32_FIND_DATAW* data) = 0;
+    // FindNextFileW.
+    virtual BOOL FindNext(HANDLE find, WIN32_FIND_DATAW* data) = 0;
+    // CreateFileW of a directory as a change into it opens it (traverse access); the caller
+    // closes the handle.
+    virtual HANDLE OpenDirectory(const wchar_t* path) = 0;
+};
+
+// The real calls; a test derives from them to change only the calls it is about.
+class Win32FileCalls : public FileCalls {
+public:
+    BOOL ChangeDirectory(const wchar_t* path) override;
+    HANDLE FindFirst(const wchar_t* pattern, WIN32_FIND_DATAW* data) override;
+    BOOL FindNext(HANDLE find, WIN32_FIND_DATAW* data) override;
+    HANDLE OpenDirectory(const wchar_t* path) override;
+};
+
+// The one instance the programs use.
+FileCalls& SystemFileCalls();
+
+}  // namespace korvala

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "core/platform/directory_tree.h"
+#include "file_calls.h"
+#include "find_handle.h"
+
+namespace korvala {
+
+// What both Windows walks (the one-thread WindowsDirectoryTree and the parallel walk) make of a
+// listing, so that they count the same entries, the same way, and fail on the same calls.
+// Failures are returned as the system's error numbers, for each walk to raise as its own.
+
+// Whether a listed entry is counted: not the volume label (the one attribute whose entries the
+// listing leaves out), and a name that IsCountedName accepts.
+bool IsCountedEntry(const WIN32_FIND_DATAW& data);
+bool IsDirectoryEntry(const WIN32_FIND_DATAW& data);
+// All 64 bits of the entry's size.
+std::int64_t EntrySize(const WIN32_FIND_DATAW& data);
+// Its attributes and, for a reparse point, its tag.
+EntryIdentity EntryIdentityOf(const WIN32_FIND_DATAW& data);
+
+// Whether a listed directory is counted but not entered: a reparse point that is a name
+// surrogate (junction, directory symbolic link, mount point), or one whose tag does not say
+// what it is.
+bool IsCountedButNotEntered(const EntryIdentity& identity);
+
+// Begins the listing of every entry `pattern` (a directory and "\*" or "\*.*") matches, with the
+// first entry in `data` and `find` holding the open listing. ERROR_SUCCESS also when the
+// directory counts as empty, with `find` invalid: no entries at all (a drive's root has no "."
+// to find) or no right to list them. Any other failure (a device that fails) is returned, so that
+// it never passes for an empty directory.
+DWORD BeginListing(FileCalls& calls, const wchar_t* pattern, WIN32_FIND_DATAW& data,
+                   FindHandle& find);
+
+// The next entry of an open listing into `data`: ERROR_SUCCESS, ERROR_NO_MORE_FILES at its end,
+// or the failure that cut it short, which must not pass for its end.
+DWORD NextListed(FileCalls& calls, const FindHandle& find, WIN32_FIND_DATAW& data);
+
+// Opens the directory of full path `longPath` ("\\?\" form) as a change of directory into it
+// would, and closes it again: ERROR_SUCCESS when it may be entered, else the error that the
+// change would have met. For a directory entered without becoming the current directory.
+DWORD OpenToEnter(FileCalls& calls, const wchar_t* longPath);
+
+}  // namespace korvala

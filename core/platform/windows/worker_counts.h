@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/scan_totals.h"
+
+namespace korvala {
+
+// What one worker of a parallel walk has counted, in sums wide enough that only a sum past the
+// range of ScanStatistics' own is an overflow: a worker's sums are parts of the whole, so one
+// that overflows means the whole does.
+struct WorkerCounts {
+    std::int64_t items = 0;
+    std::int64_t files = 0;
+    std::int64_t folders = 0;
+    std::int64_t totalSize = 0;
+    std::int64_t fileBytes = 0;
+
+    // Counts one entry of `size` bytes; throws EIntOverflow when a sum goes past its range.
+    void Count(std::int64_t size, bool isDirectory);
+};
+
+// Adds one worker's figures to the scan's, as the one-thread walk would have counted them:
+// ItemCount ends one past the number of entries, and a field that would go past its range throws
+// EIntOverflow, exactly when the one-thread walk would on the same tree.
+void AddCounts(ScanStatistics& totals, const WorkerCounts& counts);
+
+}  // namespace korvala

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <utility>
+
+namespace korvala {
+
+// What the threads of a parallel walk share: a small queue of the directories one worker has
+// handed over for another to walk (a `Job` says which, in the system's own terms), the count of
+// busy workers that tells when the walk is over, the first error, and the running figures of the
+// progress line. Portable: only the jobs are the system's (the Windows walk's are paths).
+//
+//   worker:  while (queue.Take(job)) { walk job; if (queue.WantsWork()) queue.Push(other); }
+//   caller:  while (!queue.WaitForEnd(interval)) { show queue.ProgressItems() ... }
+template <typename Job>
+class WalkQueue {
+public:
+    // `workers` start busy, so that the walk cannot look over before they have taken a job; the
+    // queue asks for work while it holds fewer than two jobs a worker.
+    explicit WalkQueue(unsigned workers) : busy_(workers), capacity_(2 * std::size_t{workers}) {}
+    WalkQueue(const WalkQueue&) = delete;
+    WalkQueue& operator=(const WalkQueue&) = delete;
+
+    // Whether a worker should hand a directory over: read on every directory entered, so it takes
+    // no lock.
+    bool WantsWork() const { return queued_.load(std::memory_order_relaxed) < capacity_; }
+
+    void Push(Job job) {
+        {
+            const std::lock_guard lock(mutex_);
+            queue_.push_back(std::move(job));
+            queued_.store(queue_.size(), std::memory_order_relaxed);
+        }
+        wake_.notify_one();
+    }
+
+    // Called by a worker that has finished its job (or not yet begun): waits for the next one.
+    // Returns false when the walk is over: every worker idle with nothing queued, or stopped.
+    bool Take(Job& job) {
+        std::unique_lock lock(mutex_);
+        --busy_;
+        for (;;) {
+            if (Stopped()) {
+                return false;
+            }
+            if (!queue_.empty()) {
+                job = std::move(queue_.front());
+                queue_.pop_front();
+                queued_.store(queue_.size(), std::memory_order_relaxed);
+                ++busy_;
+                return true;
+            }
+            if (busy_ == 0) {
+                finished_ = true;
+                lock.unlock();
+                wake_.notify_all();
+                done_.notify_all();
+                return false;
+            }
+            wake_.wait(lock);
+        }
+    }
+
+    // Takes `count` workers that were never started off the busy ones, so that the walk ends
+    // when those started are idle.
+    void NeverStarted(unsigned count) {
+        {
+            const std::lock_guard lock(mutex_);
+            busy_ -= count;
+        }
+        wake_.notify_all();
+    }
+
+    // Keeps the first error and stops every worker.
+    void Fail(std::exception_ptr error) {
+        {
+            const std::lock_guard lock(mutex_);
+            if (!error_) {
+                error_ = std::move(error);
+            }
+            stopped_.store(true, std::memory_order_relaxed);
+        }
+        wake_.notify_all();
+        done_.notify_all();
+    }
+    bool Stopped() const { return stopped_.load(std::memory_order_relaxed); }
+    std::exception_ptr Error() {
+        const std::lock_guard lock(mutex_);
+        return error_;
+    }
+
+    // Waits up to `interval` for the walk to end; true when it has.
+    bool WaitForEnd(std::chrono::milliseconds interval) {
+        std::unique_lock lock(mutex_);
+        return done_.wait_for(lock, interval, [this] { return finished_ || Stopped(); });
+    }
+
+    void AddProgress(std::int64_t items, std::int64_t size) {
+        items_.fetch_add(items, std::memory_order_relaxed);
+        size_.fetch_add(size, std::memory_order_relaxed);
+    }
+    std::int64_t ProgressItems() const { return items_.load(std::memory_order_relaxed); }
+    std::int64_t ProgressSize() const { return size_.load(std::memory_order_relaxed); }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    std::deque<Job> queue_;
+    unsigned busy_;
+    bool finished_ = false;
+    std::exception_ptr error_;
+    std::atomic<bool> stopped_{false};
+    std::atomic<std::size_t> queued_{0};
+    const std::size_t capacity_;
+    std::atomic<std::int64_t> items_{0};
+    std::atomic<std::int64_t> size_{0};
+};
+
+}  // namespace korvala
