@@ -5,7 +5,7 @@
 namespace korvala::cli {
 
 const char* const kUsage =
-    "Usage: korvala-scan [--progress] [--jobs N] [DIRECTORY]\n"
+    "Usage: korvala-scan [--progress] [--jobs N] [--keep-going] [DIRECTORY]\n"
     "Counts the folders, files and bytes below DIRECTORY (default: the current directory)\n"
     "and prints the four result lines.\n"
     "\n"
@@ -14,6 +14,9 @@ const char* const kUsage =
     "                  50 ms instead, as entries are counted in no fixed order\n"
     "  -j, --jobs N    walk the tree on N threads (1 to 1024; 0: one per online\n"
     "                  processor); the figures are the same as with one (the default)\n"
+    "  --keep-going    count a directory that cannot be entered as a folder, leave\n"
+    "                  it out and go on; each is named on standard error and the\n"
+    "                  exit status is 1\n"
     "  --help          show this help and exit\n"
     "  --version       show the version and exit\n";
 
@@ -28,6 +31,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
                 optionsEnded = true;
             } else if (argument == "--progress") {
                 commandLine.progress = true;
+            } else if (argument == "--keep-going") {
+                commandLine.keepGoing = true;
             } else if (argument == "--help" || argument == "-h") {
                 commandLine.help = true;
             } else if (argument == "--version") {

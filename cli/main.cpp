@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/failure_text.h"
 #include "cli/output_stream.h"
 #include "cli/progress_printer.h"
 #include "core/current_directory.h"
@@ -34,9 +35,10 @@ void WriteAll(OutputStream& stream, const std::string& text) {
 
 // Scans as the Scan button does and prints the results; the root is named as the system reports
 // it after entering it, so "." becomes the full path, and the scan walks the directory entered,
-// not whatever that path names by the time it begins.
-void Scan(const korvala::cli::CommandLine& commandLine, const korvala::Separators& separators,
-          OutputStream& output, OutputStream& errors) {
+// not whatever that path names by the time it begins. Returns the exit status: 1 when directories
+// were left out (--keep-going), each named on standard error before the results, as du does.
+int Scan(const korvala::cli::CommandLine& commandLine, const korvala::Separators& separators,
+         OutputStream& output, OutputStream& errors) {
     const std::string root = korvala::EnterScanRoot(commandLine.directory);
 
     std::optional<korvala::cli::ProgressPrinter> printer;
@@ -44,15 +46,24 @@ void Scan(const korvala::cli::CommandLine& commandLine, const korvala::Separator
     // sink that drops them. The desktop program builds one for every entry it counts, so the scan
     // here does the same work, and what it costs stands for both programs.
     korvala::ProgressSink progress = [](std::string_view) {};
+    const korvala::ScanOptions options{.jobs = commandLine.jobs,
+                                       .keepGoing = commandLine.keepGoing};
     if (commandLine.progress) {
-        printer.emplace(errors);
+        printer.emplace(errors, korvala::WalkThreads(options) > 1
+                                    ? korvala::cli::ProgressPace::Periodic
+                                    : korvala::cli::ProgressPace::EveryEntry);
         progress = [&printer](std::string_view line) { printer->Show(line); };
     }
-    korvala::RunScanOfCurrentDirectory(root, progress, separators,
-                                       korvala::ScanOptions{.jobs = commandLine.jobs});
+    const korvala::SkippedDirectories skipped =
+        korvala::RunScanOfCurrentDirectory(root, progress, separators, options);
     if (printer) {
         printer->Finish();
     }
+    std::string named;
+    for (const korvala::EInOutError& error : skipped) {
+        named += "korvala-scan: " + korvala::cli::FailureText(error) + "\n";
+    }
+    errors.Write(named);  // as a failure's own report: nothing more to say when it cannot be
 
     const auto& totals = korvala::ScanTotals;
     std::string text;
@@ -62,6 +73,7 @@ void Scan(const korvala::cli::CommandLine& commandLine, const korvala::Separator
         text += '\n';
     }
     WriteAll(output, text);
+    return skipped.empty() ? 0 : 1;
 }
 
 // The program, with its arguments as UTF-8 on Windows and as the system's bytes elsewhere.
@@ -86,14 +98,12 @@ int Run(int argc, const char* const* argv) {
             WriteAll(output, "korvala-scan " KORVALA_VERSION "\n");
             return 0;
         }
-        Scan(commandLine, korvala::ReadLocaleSeparators(), output, errors);
-        return 0;
+        return Scan(commandLine, korvala::ReadLocaleSeparators(), output, errors);
     } catch (const korvala::cli::UsageError& error) {
         errors.Write(std::string("korvala-scan: ") + error.what() + "\n" + kUsage);
         return 2;
     } catch (const std::exception& error) {
-        const std::string message = korvala::MessageWithFullStop(korvala::ErrorMessageOf(error));
-        errors.Write("korvala-scan: " + message + "\n");
+        errors.Write("korvala-scan: " + korvala::cli::FailureText(error) + "\n");
         return 1;
     }
 }

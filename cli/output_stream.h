@@ -36,8 +36,8 @@ private:
     int error_ = 0;
 };
 
-// Appends what clears the rest of a terminal's line after `shown` characters that were written
-// from the line's start, `columns` being the terminal's width.
+// Appends what clears the rest of a terminal's line after text of `shown` columns
+// (DisplayColumns) that was written from the line's start, `columns` being the terminal's width.
 void AppendClearToEnd(std::string& text, std::size_t shown, std::size_t columns);
 
 // Nanoseconds of a clock that only goes forward, for pacing redraws.

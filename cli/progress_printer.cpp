@@ -1,5 +1,10 @@
 #include "progress_printer.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "display_columns.h"
+
 namespace korvala::cli {
 
 namespace {
@@ -7,37 +12,35 @@ namespace {
 constexpr std::int64_t kRedrawIntervalNs = 50'000'000;
 constexpr std::size_t kPendingLimit = std::size_t{64} << 10;
 
-bool IsContinuationByte(char byte) {
-    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
-}
-
-std::size_t Characters(std::string_view text) {
-    std::size_t characters = 0;
-    for (const char byte : text) {
-        characters += IsContinuationByte(byte) ? 0 : 1;
-    }
-    return characters;
-}
-
 }  // namespace
 
 std::string FitToWidth(std::string_view line, std::size_t columns) {
-    if (Characters(line) <= columns || columns < 2) {
+    if (columns < 2 || DisplayColumns(line) <= columns) {
         return std::string(line);
     }
-    // Keep the last columns - 1 characters, walking back from the end.
-    std::size_t start = line.size();
-    for (std::size_t kept = 0; kept < columns - 1;) {
-        --start;
-        if (!IsContinuationByte(line[start])) {
-            ++kept;
-        }
+    std::vector<std::size_t> starts;
+    std::vector<std::size_t> widths;
+    for (std::size_t offset = 0; offset < line.size();) {
+        const ShownCharacter character = FirstCharacter(line.substr(offset));
+        starts.push_back(offset);
+        widths.push_back(character.columns);
+        offset += character.bytes;
     }
-    return "\u2026" + std::string(line.substr(start));
+    // The longest end that fits in columns - 1 beside the ellipsis, which a wide character may
+    // leave a column short of; it begins with a character that shows, not with a mark that
+    // belonged to one left out.
+    std::size_t first = starts.size();
+    for (std::size_t kept = 0; first > 0 && kept + widths[first - 1] <= columns - 1; --first) {
+        kept += widths[first - 1];
+    }
+    while (first < starts.size() && widths[first] == 0) {
+        ++first;
+    }
+    return "\u2026" + std::string(line.substr(first < starts.size() ? starts[first] : line.size()));
 }
 
-ProgressPrinter::ProgressPrinter(OutputStream& stream)
-    : stream_(stream), terminal_(stream.IsTerminal()) {}
+ProgressPrinter::ProgressPrinter(OutputStream& stream, ProgressPace pace)
+    : stream_(stream), terminal_(stream.IsTerminal()), pace_(pace) {}
 
 ProgressPrinter::~ProgressPrinter() {
     Finish();
@@ -52,6 +55,15 @@ void ProgressPrinter::Show(std::string_view line) {
         pending_ += '\n';
         if (pending_.size() >= kPendingLimit) {
             Flush();
+        } else if (pace_ == ProgressPace::Periodic) {
+            // A slot every 50 ms, a late one kept for a while: a line that comes a little early
+            // by the clock is not held back a whole interval, and a flood of lines (a one-thread
+            // walk after a failed parallel one) still makes 20 writes a second.
+            const std::int64_t now = MonotonicNs();
+            if (now >= nextWriteNs_) {
+                nextWriteNs_ = std::max(nextWriteNs_, now - kRedrawIntervalNs) + kRedrawIntervalNs;
+                Flush();
+            }
         }
         return;
     }
@@ -79,7 +91,7 @@ void ProgressPrinter::Finish() {
 void ProgressPrinter::Redraw(std::string_view line) {
     pending_ += '\r';
     pending_ += line;
-    AppendClearToEnd(pending_, Characters(line), stream_.Columns());
+    AppendClearToEnd(pending_, DisplayColumns(line), stream_.Columns());
     Flush();
 }
 

@@ -4,7 +4,8 @@
 
 namespace korvala {
 
-// Makes `path` the process's current directory; throws EInOutError with the errno on failure.
+// Makes `path` the process's current directory; throws EInOutError with the errno and `path` on
+// failure.
 void ChangeDirectory(const std::string& path);
 
 // Enters the directory `path` names as the root of a scan and returns its full path as the system

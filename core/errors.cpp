@@ -1,6 +1,7 @@
 #include "errors.h"
 
 #include <new>
+#include <utility>
 
 #include "platform/error_condition.h"
 
@@ -22,8 +23,8 @@ std::string InOutErrorMessage(int errorCode) {
     return "I/O error " + std::to_string(errorCode);
 }
 
-EInOutError::EInOutError(int errorCode)
-    : Exception(InOutErrorMessage(errorCode)), errorCode_(errorCode) {}
+EInOutError::EInOutError(int errorCode, std::string path)
+    : Exception(InOutErrorMessage(errorCode)), errorCode_(errorCode), path_(std::move(path)) {}
 
 EIntOverflow::EIntOverflow() : Exception("Integer overflow") {}
 

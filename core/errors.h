@@ -13,15 +13,21 @@ public:
 };
 
 // A file-system operation failed. Carries the system's error number (errno, or GetLastError() on
-// Windows); the message follows from it.
+// Windows), from which the message follows, and, where the failure concerns one, the full path of
+// the directory or entry that failed: the message stays the system's own, and a front end that
+// names the place (the command line) takes it from Path().
 class EInOutError : public Exception {
 public:
-    explicit EInOutError(int errorCode);
+    explicit EInOutError(int errorCode, std::string path = {});
 
     int ErrorCode() const noexcept { return errorCode_; }
+    // UTF-8 on Windows, the system's bytes elsewhere; empty when no one place failed (a write to
+    // standard output).
+    const std::string& Path() const noexcept { return path_; }
 
 private:
     int errorCode_;
+    std::string path_;
 };
 
 // A counter or a byte sum would have gone past the range of its type.

@@ -19,7 +19,7 @@ namespace {
 bool ScannedOnSeveralThreads(const std::string& root, const ProgressSink& progress,
                              const Separators& separators, const ScanOptions& options,
                              const std::function<void()>& enter) {
-    const unsigned workers = options.jobs == 0 ? OnlineProcessors() : options.jobs;
+    const unsigned workers = WalkThreads(options);
     if (workers <= 1) {
         return false;
     }
@@ -30,7 +30,10 @@ bool ScannedOnSeveralThreads(const std::string& root, const ProgressSink& progre
     } catch (const std::exception&) {
         // Which of two bad directories a worker meets first is chance, and a parallel walk may
         // also run short of what one thread needs less of (descriptors, memory). The one-thread
-        // walk names the error a user sees with one job; the cache is warm by now.
+        // walk names the error a user sees with one job; the cache is warm by now. Keeping going,
+        // it also names every directory left out, in its own order: the workers visit a
+        // directory's entries in the order of their inodes and hand directories over to each
+        // other, so theirs is no order a user could check against one thread.
         return false;
     }
 }
@@ -38,37 +41,48 @@ bool ScannedOnSeveralThreads(const std::string& root, const ProgressSink& progre
 }  // namespace
 
 void RunScan(const std::string& root, const ProgressSink& progress, const Separators& separators,
-             DirectoryTree& tree) {
+             DirectoryTree& tree, SkippedDirectories* skipped) {
     ScanTotals = ScanStatistics{};
     ScanTotals.ItemCount = 1;
     tree.EnterRoot(root);
-    MakeTree(root, progress, separators, tree);
+    MakeTree(root, progress, separators, tree, skipped);
 }
 
 void MakeTree(std::string_view root, const ProgressSink& progress, const Separators& separators,
-              DirectoryTree& tree) {
-    TreeWalker(root, progress, separators, ScanTotals, tree).Walk();
+              DirectoryTree& tree, SkippedDirectories* skipped) {
+    TreeWalker(root, progress, separators, ScanTotals, tree, skipped).Walk();
 }
 
 void RunScan(const std::string& root, const ProgressSink& progress, const Separators& separators) {
     RunScan(root, progress, separators, *SystemDirectoryTree());
 }
 
-void RunScan(const std::string& root, const ProgressSink& progress, const Separators& separators,
-             const ScanOptions& options) {
+SkippedDirectories RunScan(const std::string& root, const ProgressSink& progress,
+                           const Separators& separators, const ScanOptions& options) {
+    SkippedDirectories skipped;
     if (!ScannedOnSeveralThreads(root, progress, separators, options,
                                  [&root] { EnterScanRoot(root); })) {
-        RunScan(root, progress, separators);
+        RunScan(root, progress, separators, *SystemDirectoryTree(),
+                options.keepGoing ? &skipped : nullptr);
     }
+    return skipped;
 }
 
-void RunScanOfCurrentDirectory(const std::string& root, const ProgressSink& progress,
-                               const Separators& separators, const ScanOptions& options) {
+SkippedDirectories RunScanOfCurrentDirectory(const std::string& root, const ProgressSink& progress,
+                                             const Separators& separators,
+                                             const ScanOptions& options) {
+    SkippedDirectories skipped;
     if (!ScannedOnSeveralThreads(root, progress, separators, options, [] {})) {
         ScanTotals = ScanStatistics{};
         ScanTotals.ItemCount = 1;
-        MakeTree(root, progress, separators, *EnteredRootTree(root));
+        MakeTree(root, progress, separators, *EnteredRootTree(root),
+                 options.keepGoing ? &skipped : nullptr);
     }
+    return skipped;
+}
+
+unsigned WalkThreads(const ScanOptions& options) {
+    return options.jobs == 0 ? OnlineProcessors() : options.jobs;
 }
 
 void MakeTree(std::string_view root, const ProgressSink& progress, const Separators& separators) {

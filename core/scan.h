@@ -4,7 +4,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "errors.h"
 #include "separators.h"
 
 namespace korvala {
@@ -13,6 +15,10 @@ namespace korvala {
 using ProgressSink = std::function<void(std::string_view line)>;
 
 class DirectoryTree;
+
+// The directories a scan that keeps going counted but could not enter, in the order the
+// one-thread walk meets them, each as the error that kept it out, which names it (Path()).
+using SkippedDirectories = std::vector<EInOutError>;
 
 // How a scan is to run. The figures, the errors and the last progress line are the same for every
 // job count; only the progress lines in between differ.
@@ -23,6 +29,9 @@ struct ScanOptions {
     // How often a walk on several threads offers its running count and size, on the calling
     // thread: at least once a display frame for a window, less often for a terminal or a log.
     std::chrono::milliseconds progressInterval{50};
+    // Whether a directory that cannot be entered is counted as a folder and left out, the walk
+    // going on past it, instead of ending the scan with its error.
+    bool keepGoing = false;
 };
 
 // Scans the tree below `root`, a full path as the system reports it (CurrentDirectory() after
@@ -41,8 +50,16 @@ void RunScan(const std::string& root, const ProgressSink& progress, const Separa
 // The scan every front end runs: RunScan above on one thread; on `options.jobs` threads, enters
 // `root` (a full path as CurrentDirectory() gave it after entering it, as a directory list keeps
 // it) and scans it as RunScanOfCurrentDirectory does, RunScan above walking again when that fails.
-void RunScan(const std::string& root, const ProgressSink& progress, const Separators& separators,
-             const ScanOptions& options);
+//
+// With `options.keepGoing`, returns the directories left out; a walk on several threads ends at
+// the first of them, and the one-thread walk that follows meets them all, in its order. Empty
+// otherwise.
+SkippedDirectories RunScan(const std::string& root, const ProgressSink& progress,
+                           const Separators& separators, const ScanOptions& options);
+
+// The threads a scan with `options` walks on: 1 for the one-thread walk, whose progress lines
+// come one for every entry; more for a walk whose lines come at most every progress interval.
+unsigned WalkThreads(const ScanOptions& options);
 
 // The scan of the current directory, which the caller has entered and named `root` as
 // CurrentDirectory() read it there: on one thread, or on `options.jobs` threads, both walking the
@@ -52,23 +69,26 @@ void RunScan(const std::string& root, const ProgressSink& progress, const Separa
 // when the scan returns normally. Workers meet errors in no fixed order, so when a walk on several
 // threads fails, the tree is walked again on one thread from the start, and what that walk gives
 // (its error and its progress lines, or its figures when the tree has changed since) is the
-// scan's.
+// scan's. Returns the directories left out, as RunScan with ScanOptions does.
 //
 //   ChangeDirectory(path);                      // the one look-up of the path
 //   const std::string root = CurrentDirectory();
 //   RunScanOfCurrentDirectory(root, sink, separators, ScanOptions{.jobs = 0});
-void RunScanOfCurrentDirectory(const std::string& root, const ProgressSink& progress,
-                               const Separators& separators, const ScanOptions& options);
+SkippedDirectories RunScanOfCurrentDirectory(const std::string& root, const ProgressSink& progress,
+                                             const Separators& separators,
+                                             const ScanOptions& options);
 
 // Walks the current directory and everything below it, adding to ScanTotals without resetting
 // them. `root` is used for the progress lines only. Leaves the current directory where it began
 // when it returns normally.
 void MakeTree(std::string_view root, const ProgressSink& progress, const Separators& separators);
 
-// The same two on a directory tree of the caller's: the seam for injecting failures.
+// The same two on a directory tree of the caller's: the seam for injecting failures. Given
+// `skipped`, a directory the tree cannot enter is added to it and left out instead of ending the
+// walk.
 void RunScan(const std::string& root, const ProgressSink& progress, const Separators& separators,
-             DirectoryTree& tree);
+             DirectoryTree& tree, SkippedDirectories* skipped = nullptr);
 void MakeTree(std::string_view root, const ProgressSink& progress, const Separators& separators,
-              DirectoryTree& tree);
+              DirectoryTree& tree, SkippedDirectories* skipped = nullptr);
 
 }  // namespace korvala

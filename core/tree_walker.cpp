@@ -7,8 +7,13 @@
 namespace korvala {
 
 TreeWalker::TreeWalker(std::string_view root, const ProgressSink& progress,
-                       const Separators& separators, ScanStatistics& totals, DirectoryTree& tree)
-    : progressLine_(root, separators), progress_(progress), totals_(totals), tree_(tree) {}
+                       const Separators& separators, ScanStatistics& totals, DirectoryTree& tree,
+                       SkippedDirectories* skipped)
+    : progressLine_(root, separators),
+      progress_(progress),
+      totals_(totals),
+      tree_(tree),
+      skipped_(skipped) {}
 
 void TreeWalker::Walk() {
     tree_.ListCurrent();
@@ -18,9 +23,22 @@ void TreeWalker::Walk() {
         if (!tree_.Next(entry)) {
             tree_.Leave();
             --depth;
-        } else if (Count(entry) && tree_.Enter(entry)) {
+        } else if (Count(entry) && Enter(entry)) {
             ++depth;
         }
+    }
+}
+
+bool TreeWalker::Enter(const DirectoryEntry& entry) {
+    if (skipped_ == nullptr) {
+        return tree_.Enter(entry);
+    }
+    try {
+        return tree_.Enter(entry);
+    } catch (const EInOutError& error) {
+        // The tree is as it was before the call: the walk goes on with the next entry.
+        skipped_->push_back(error);
+        return false;
     }
 }
 

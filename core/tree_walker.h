@@ -17,8 +17,9 @@ namespace korvala {
 // level on the current path, so depth is bounded by the tree's memory only.
 class TreeWalker {
 public:
+    // Given `skipped`, a directory the tree cannot enter is added to it, counted and left out.
     TreeWalker(std::string_view root, const ProgressSink& progress, const Separators& separators,
-               ScanStatistics& totals, DirectoryTree& tree);
+               ScanStatistics& totals, DirectoryTree& tree, SkippedDirectories* skipped = nullptr);
     TreeWalker(const TreeWalker&) = delete;
     TreeWalker& operator=(const TreeWalker&) = delete;
 
@@ -29,11 +30,14 @@ public:
 private:
     // Counts and reports one entry; returns whether it is a directory to enter.
     bool Count(const DirectoryEntry& entry);
+    // Enters the directory just counted: whether the walk goes down into it.
+    bool Enter(const DirectoryEntry& entry);
 
     ProgressLineBuilder progressLine_;
     const ProgressSink& progress_;
     ScanStatistics& totals_;
     DirectoryTree& tree_;
+    SkippedDirectories* skipped_;
 };
 
 }  // namespace korvala

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/failure_text.h"
 #include "cli/mpi/mpi_exchange.h"
 #include "cli/output_stream.h"
 #include "cli/progress_printer.h"
@@ -33,8 +34,8 @@ constexpr std::string_view kProgram = "korvala-scan-mpi";
 constexpr std::chrono::milliseconds kProgressInterval{50};
 
 const char* const kUsage =
-    "Usage: mpirun -n PROCESSES korvala-scan-mpi [--progress] [--jobs N] [--verbose]\n"
-    "                                             [DIRECTORY]\n"
+    "Usage: mpirun -n PROCESSES korvala-scan-mpi [--progress] [--jobs N] [--keep-going]\n"
+    "                                             [--verbose] [DIRECTORY]\n"
     "Counts the folders, files and bytes below DIRECTORY (default: the current directory)\n"
     "with the walk spread over the processes of an MPI job, and prints the four result\n"
     "lines once, as korvala-scan does.\n"
@@ -43,6 +44,9 @@ const char* const kUsage =
     "                  at most every 50 ms\n"
     "  -j, --jobs N    walk on N threads in every process (1, the default, to 1024;\n"
     "                  0: one per online processor)\n"
+    "  --keep-going    count a directory that cannot be entered as a folder, leave\n"
+    "                  it out and go on; each is named on standard error and the\n"
+    "                  exit status is 1\n"
     "  --verbose       report the processes, threads and the walk's time on standard\n"
     "                  error\n"
     "  --help          show this help and exit\n"
@@ -96,10 +100,11 @@ void PrintResults(OutputStream& output, const std::string& root,
 // The walk of the whole job from `root`, on every rank. Rank 0 prints what korvala-scan would:
 // the reduced figures, or, when any process failed or the sums go out of range, what the
 // one-thread walk on rank 0 alone gives, so that the error (or the figures of a tree changed
-// since) is the one a user sees with one job. Throws on rank 0 only.
-void Scan(const korvala::mpi::Job& job, const korvala::cli::CommandLine& commandLine, bool verbose,
-          const std::string& root, const korvala::Separators& separators, OutputStream& output,
-          OutputStream& errors) {
+// since) is the one a user sees with one job; keeping going, that walk also names every
+// directory it leaves out. Throws on rank 0 only; returns the exit status.
+int Scan(const korvala::mpi::Job& job, const korvala::cli::CommandLine& commandLine, bool verbose,
+         const std::string& root, const korvala::Separators& separators, OutputStream& output,
+         OutputStream& errors) {
     const bool rankZero = job.Rank() == 0;
     std::optional<korvala::cli::ProgressPrinter> printer;
     std::optional<korvala::ProgressLineBuilder> lines;
@@ -107,7 +112,8 @@ void Scan(const korvala::mpi::Job& job, const korvala::cli::CommandLine& command
     korvala::mpi::Exchange::RunningFigures figures;
     if (commandLine.progress) {
         if (rankZero) {
-            printer.emplace(errors);
+            // A line of the running figures every progress interval, each written as it comes.
+            printer.emplace(errors, korvala::cli::ProgressPace::Periodic);
             lines.emplace(root, separators);
         }
         figures = [&](std::int64_t items, std::int64_t size) {
@@ -142,8 +148,9 @@ void Scan(const korvala::mpi::Job& job, const korvala::cli::CommandLine& command
         whole = korvala::mpi::Job::Part{};  // out of range: the one-thread walk says where
     }
     if (!rankZero) {
-        return;
+        return 0;
     }
+    korvala::SkippedDirectories skipped;
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (whole->complete) {
@@ -156,18 +163,26 @@ void Scan(const korvala::mpi::Job& job, const korvala::cli::CommandLine& command
             }
         }
     } else {
-        // Every entry's line, as korvala-scan's walk again on one thread gives them.
+        // Every entry's line, as korvala-scan's walk again on one thread gives them; keeping
+        // going, the shared walk stopped at the first directory left out, and this one meets them
+        // all in korvala-scan's order.
         korvala::ProgressSink progress = [](std::string_view) {};
         if (printer) {
             progress = [&printer](std::string_view line) { printer->Show(line); };
         }
         // Rank 0 is still in the directory it entered and named.
-        korvala::RunScanOfCurrentDirectory(root, progress, separators,
-                                           korvala::ScanOptions{.jobs = 1});
+        skipped = korvala::RunScanOfCurrentDirectory(
+            root, progress, separators,
+            korvala::ScanOptions{.jobs = 1, .keepGoing = commandLine.keepGoing});
     }
     if (printer) {
         printer->Finish();
     }
+    std::string named;
+    for (const korvala::EInOutError& error : skipped) {
+        named += std::string(kProgram) + ": " + korvala::cli::FailureText(error) + "\n";
+    }
+    errors.Write(named);
     PrintResults(output, root, separators);
     if (verbose) {
         char text[300];
@@ -188,6 +203,7 @@ void Scan(const korvala::mpi::Job& job, const korvala::cli::CommandLine& command
         }
         WriteAll(errors, text);
     }
+    return skipped.empty() ? 0 : 1;
 }
 
 // The program on one rank: every rank reads the command line and walks its part; rank 0 speaks.
@@ -239,13 +255,12 @@ int Run(int argc, char** argv) {
         if (!root) {
             return 0;  // rank 0 reports why
         }
-        Scan(job, commandLine, verbose, *root, separators, output, errors);
-        return 0;
+        return Scan(job, commandLine, verbose, *root, separators, output, errors);
     } catch (const korvala::cli::UsageError& error) {
         report(std::string(error.what()) + "\n" + kUsage);
         return 2;
     } catch (const std::exception& error) {
-        report(korvala::MessageWithFullStop(korvala::ErrorMessageOf(error)) + "\n");
+        report(korvala::cli::FailureText(error) + "\n");
         return 1;
     }
 }

@@ -54,7 +54,8 @@ public:
     virtual bool Next(DirectoryEntry& entry) = 0;
     // Enters the directory that Next has just reported and begins its listing: true. False when
     // it must be counted but not entered: a loop back to a directory being walked, a pseudo file
-    // system, a junction or directory link. Throws when the directory cannot be entered.
+    // system, a junction or directory link. Throws when the directory cannot be entered, the error
+    // naming it, and leaves the tree as it was: a walk that goes on past it calls Next next.
     virtual bool Enter(const DirectoryEntry& entry) = 0;
     // Ends the innermost listing and, unless it was the first level, changes to the parent
     // directory: after the last Leave the current directory is the root again.

@@ -3,6 +3,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,10 +11,14 @@
 #include <csignal>
 #endif
 
+#include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "cli/display_columns.h"
+#include "cli/failure_text.h"
 #include "cli/progress_printer.h"
 #include "core/scan_texts.h"
 #include "core/separators.h"
@@ -123,12 +128,19 @@ TEST_F(KorvalaScanTest, FailuresAndWrongUsageSayWhatWentWrongAndExitNonZero) {
         int exitCode;
         std::string firstErrorLine;
     } cases[] = {
-        {{tree_.Path("missing")}, 1, "korvala-scan: File not found."},
+        // The directory that failed is named as it was given.
+        {{tree_.Path("missing")},
+         1,
+         "korvala-scan: " + tree_.Path("missing") + ": File not found."},
+        {{"missing"}, 1, "korvala-scan: missing: File not found."},
 #ifdef _WIN32
-        {{tree_.Path("b")}, 1, "korvala-scan: I/O error 267."},  // ERROR_DIRECTORY
-        {{tree_.Path("missing/below")}, 1, "korvala-scan: Invalid filename."},
+        {{tree_.Path("b")}, 1, "korvala-scan: " + tree_.Path("b") + ": I/O error 267."},
+        {{tree_.Path("missing/below")},
+         1,
+         "korvala-scan: " + tree_.Path("missing/below") + ": Invalid filename."},
 #else
-        {{tree_.Path("b")}, 1, "korvala-scan: Invalid filename."},
+        {{tree_.Path("b")}, 1, "korvala-scan: " + tree_.Path("b") + ": Invalid filename."},
+        {{"new\nline"}, 1, "korvala-scan: $'new\\nline': File not found."},
 #endif
         {{"--bogus"}, 2, "korvala-scan: unknown option '--bogus'"},
         {{"one", "two"}, 2, "korvala-scan: only one directory can be scanned at a time"},
@@ -139,9 +151,9 @@ TEST_F(KorvalaScanTest, FailuresAndWrongUsageSayWhatWentWrongAndExitNonZero) {
         EXPECT_EQ(run.standardOutput, "") << c.firstErrorLine;
         EXPECT_EQ(run.standardError.substr(0, run.standardError.find('\n')), c.firstErrorLine);
         if (c.exitCode == 2) {
-            EXPECT_NE(
-                run.standardError.find("Usage: korvala-scan [--progress] [--jobs N] [DIRECTORY]"),
-                std::string::npos);
+            EXPECT_NE(run.standardError.find(
+                          "Usage: korvala-scan [--progress] [--jobs N] [--keep-going] [DIRECTORY]"),
+                      std::string::npos);
         }
     }
 }
@@ -171,7 +183,8 @@ TEST_F(KorvalaScanTest, JobsGiveTheSameLinesAndLastProgressLine) {
     const ProgramRun failed = Scan({"-j", "8", tree_.Path("missing")});
     EXPECT_EQ(failed.exitCode, 1);
     EXPECT_EQ(failed.standardOutput, "");
-    EXPECT_EQ(failed.standardError, "korvala-scan: File not found.\n");
+    EXPECT_EQ(failed.standardError,
+              "korvala-scan: " + tree_.Path("missing") + ": File not found.\n");
 }
 
 TEST(KorvalaScan, JobsOutsideTheirRangeAreWrongUsage) {
@@ -208,6 +221,142 @@ TEST_F(KorvalaScanTest, OutputThatCannotBeWrittenIsAFailureThatSaysWhy) {
     }
 }
 
+// What a walk that keeps going finds below `directory`: the full paths of the `locked`
+// directories in the order the one-thread walk meets them (the system's listing order, depth
+// first, pre-order), and the figures, with names beginning with "." left out and nothing counted
+// below a locked directory.
+struct AroundLocked {
+    std::vector<std::string> order;
+    std::int32_t folders = 0;
+    std::int32_t files = 0;
+    std::int64_t bytes = 0;
+};
+
+void WalkAroundLocked(const std::string& directory, const std::string& relative,
+                      const std::set<std::string>& locked, AroundLocked& found) {
+    DIR* listing = opendir((directory + relative).c_str());
+    ASSERT_NE(listing, nullptr) << directory + relative;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string path = relative + "/" + entry->d_name;
+        if (entry->d_name[0] == '.') {
+            continue;
+        }
+        if (entry->d_type != DT_DIR) {
+            ++found.files;
+            found.bytes += DirectorySize(directory + path);  // a file's size as well
+            continue;
+        }
+        ++found.folders;
+        if (locked.contains(path.substr(1))) {
+            found.order.push_back(directory + path);
+        } else {
+            WalkAroundLocked(directory, path, locked, found);
+        }
+    }
+    closedir(listing);
+}
+
+// A path as standard error shows it: quoted when it holds a line break.
+std::string Shown(const std::string& path) {
+    if (path.find('\n') == std::string::npos) {
+        return path;
+    }
+    std::string quoted = "$'";
+    for (const char c : path) {
+        quoted += c == '\n' ? std::string("\\n") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+// Trees with directories that may not be entered (mode 0), scanned as an ordinary user.
+struct LockedTree {
+    const char* what;
+    std::vector<std::string> locked;
+};
+
+const LockedTree kLockedTrees[] = {
+    {"one locked below the root", {"locked"}},
+    {"one locked deep down", {"a/b/c/locked"}},
+    {"several, side by side and deep", {"a/locked", "b/locked", "c/d/locked", "e", "c/f"}},
+    {"a name with a line break", {"new\nline"}},
+};
+
+// Makes `tree`'s directories, each locked one holding a file and a directory, and a file beside
+// each; returns what a walk around them finds.
+AroundLocked MakeLockedTree(const TempTree& temp, const LockedTree& tree) {
+    for (const std::string& locked : tree.locked) {
+        for (std::size_t slash = 0; (slash = locked.find('/', slash)) != std::string::npos;
+             ++slash) {
+            if (access(temp.Path(locked.substr(0, slash)).c_str(), F_OK) != 0) {
+                temp.Directory(locked.substr(0, slash));
+                temp.File(locked.substr(0, slash) + "-file", 3);
+            }
+        }
+        temp.Directory(locked);
+        temp.File(locked + "/inside", 5);
+        temp.Directory(locked + "/below");
+    }
+    temp.File("f", 7);
+    for (const std::string& locked : tree.locked) {
+        temp.Chmod(locked, 0);
+    }
+    AroundLocked found;
+    WalkAroundLocked(temp.Root(), "", {tree.locked.begin(), tree.locked.end()}, found);
+    return found;
+}
+
+// The exit status, standard output and standard error of korvala-scan as an ordinary user.
+std::string ScanAsUser(const std::vector<std::string>& arguments) {
+    return korvala::testing::RunInChild([&] {
+        if (std::string failed = korvala::testing::DropRootPrivileges(); !failed.empty()) {
+            return failed;
+        }
+        const ProgramRun run = Scan(arguments);
+        return std::to_string(run.exitCode) + "|" + run.standardOutput + "|" + run.standardError;
+    });
+}
+
+TEST(KorvalaScanLocked, NamesTheDirectoryThatFailedTheSameWhateverTheJobs) {
+    for (const LockedTree& tree : kLockedTrees) {
+        TempTree temp;
+        const std::vector<std::string> order = MakeLockedTree(temp, tree).order;
+        ASSERT_EQ(order.size(), tree.locked.size()) << tree.what;
+        for (const char* jobs : {"1", "16"}) {
+            EXPECT_EQ(ScanAsUser({"-j", jobs, temp.Root()}),
+                      "1||korvala-scan: " + Shown(order[0]) + ": File access denied.\n")
+                << tree.what << ", jobs " << jobs;
+        }
+    }
+}
+
+TEST(KorvalaScanLocked, KeepingGoingNamesEveryDirectoryLeftOutInOrderAndPrintsTheResults) {
+    for (const LockedTree& tree : kLockedTrees) {
+        TempTree temp;
+        const AroundLocked found = MakeLockedTree(temp, tree);
+        ASSERT_EQ(found.order.size(), tree.locked.size()) << tree.what;
+        std::string results;
+        for (const std::string& line :
+             ResultLines(found.folders, found.files, found.bytes, temp.Root(), Separators{})) {
+            results += line + "\n";
+        }
+        std::string named;
+        for (const std::string& path : found.order) {
+            named += "korvala-scan: " + Shown(path) + ": File access denied.\n";
+        }
+        for (const char* jobs : {"1", "16"}) {
+            EXPECT_EQ(ScanAsUser({"--keep-going", "-j", jobs, temp.Root()}),
+                      "1|" + results + "|" + named)
+                << tree.what << ", jobs " << jobs;
+        }
+    }
+    // With nothing locked, keeping going changes nothing.
+    TempTree open;
+    open.Directory("a");
+    open.File("a/b", 10);
+    EXPECT_EQ(ScanAsUser({"--keep-going", "-j", "16", open.Root()}),
+              "0|1 folders \n1 files 10 bytes\n0.01 kilobytes\nIn tree " + open.Root() + "\n|");
+}
+
 TEST_F(KorvalaScanTest, ProgressIntoAPipeNobodyReadsCostsNoResults) {
     // Enough entries that the progress lines are written while the walk runs, not only at its end.
     for (int i = 0; i < 2000; ++i) {
@@ -236,9 +385,9 @@ TEST_F(KorvalaScanTest, DirectoryNamedLikeAnOptionIsScannedAfterTheEndOfOptions)
 TEST(KorvalaScan, AnswersHelpAndVersionOnStandardOutput) {
     const ProgramRun help = Scan({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_EQ(
-        help.standardOutput.rfind("Usage: korvala-scan [--progress] [--jobs N] [DIRECTORY]\n", 0),
-        0u);
+    EXPECT_EQ(help.standardOutput.rfind(
+                  "Usage: korvala-scan [--progress] [--jobs N] [--keep-going] [DIRECTORY]\n", 0),
+              0u);
     const ProgramRun version = Scan({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.standardOutput, "korvala-scan " KORVALA_VERSION "\n");
@@ -292,6 +441,42 @@ TEST(ProgressPrinter, WritesNoMoreOnceStandardErrorHasFailed) {
         return got > 0 ? std::string("written after the failure") : std::string("nothing");
     });
     EXPECT_EQ(outcome, "nothing");
+}
+
+TEST(ProgressPrinter, OffATerminalWritesAPeriodicLineWhenItIsShownAndHoldsALinePerEntry) {
+    const struct {
+        ProgressPace pace;
+        const char* beforeFinish;
+    } cases[] = {
+        {ProgressPace::Periodic, "/a  1  files and folders\n"},
+        {ProgressPace::EveryEntry, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string outcome = korvala::testing::RunInChild([&] {
+            int lines[2];
+            if (pipe2(lines, O_NONBLOCK) != 0 || dup2(lines[1], STDERR_FILENO) < 0) {
+                return std::string("no pipe");
+            }
+            const auto readAll = [&] {
+                std::string text;
+                char buffer[256];
+                for (ssize_t got; (got = read(lines[0], buffer, sizeof buffer)) > 0;) {
+                    text.append(buffer, static_cast<std::size_t>(got));
+                }
+                return text;
+            };
+            OutputStream errors(OutputStream::Stream::StandardError);
+            ProgressPrinter printer(errors, c.pace);
+            printer.Show("/a  1  files and folders");
+            const std::string before = readAll();
+            printer.Show("/a  2  files and folders");
+            printer.Finish();
+            return before + "|" + readAll();
+        });
+        EXPECT_EQ(outcome, std::string(c.beforeFinish) + "|" +
+                               (c.beforeFinish[0] == '\0' ? "/a  1  files and folders\n" : "") +
+                               "/a  2  files and folders\n");
+    }
 }
 
 // The exit status, the results and the last two lines on standard error (the last progress line
@@ -388,7 +573,7 @@ TEST_F(KorvalaScanTest, KilobytesFollowTheSeparatorsOfTheRegionalSettings) {
 
 #endif
 
-TEST(FitToWidth, KeepsTheEndOfALineThatIsTooWide) {
+TEST(FitToWidth, KeepsTheEndOfALineThatIsTooWideInTheColumnsItTakes) {
     const struct {
         const char* line;
         std::size_t columns;
@@ -399,9 +584,67 @@ TEST(FitToWidth, KeepsTheEndOfALineThatIsTooWide) {
         {"/data  7  files", 10, "\u2026 7  files"},
         {"/\u00e4\u00f6\u00fc  1", 5, "\u2026\u00fc  1"},  // characters, not bytes
         {"abc", 1, "abc"},                                 // too narrow to fit anything sensibly
+        // Columns, not characters: each of these takes two.
+        {"/\u65e5\u672c  1", 8, "/\u65e5\u672c  1"},
+        {"/\u65e5\u672c\u8a9e  1", 8, "\u2026\u672c\u8a9e  1"},
+        {"/\u65e5\u672c\u8a9e  1", 7, "\u2026\u8a9e  1"},  // a column short, not half a character
+        {"/\U0001f600\U0001f600  1", 6, "\u2026\U0001f600  1"},
+#ifndef _WIN32
+        // A combining mark takes no column of its own, and never begins what is kept.
+        {"/xe\u0301  1", 5, "\u2026e\u0301  1"},
+        {"/\u65e5\u0301  1", 5, "\u2026  1"},
+#endif
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FitToWidth(c.line, c.columns), c.fitted) << c.line << " in " << c.columns;
+        EXPECT_LE(DisplayColumns(FitToWidth(c.line, c.columns)),
+                  std::max<std::size_t>(c.columns, 3))
+            << c.line << " in " << c.columns;
+    }
+}
+
+TEST(ShownPath, QuotesOnlyAPathThatWouldActOnTheTerminal) {
+    const struct {
+        const char* path;
+        const char* shown;
+    } cases[] = {
+        {"/home/a/x", "/home/a/x"},
+        {"/a b/\u00e4 'q' \\n", "/a b/\u00e4 'q' \\n"},  // blanks, quotes, backslashes as they are
+        {"/a\nb", "$'/a\\nb'"},
+        {"/a\tb\\c'd\r", "$'/a\\tb\\\\c\\'d\\r'"},  // once quoted, \\ and ' are escaped too
+        {"/a\x1b[31mred", "$'/a\\x1b[31mred'"},     // two digits, whatever follows
+        {"/a\x7f", "$'/a\\x7f'"},
+        {"/a\u009b2J", "$'/a\\xc2\\x9b2J'"},  // a C1 control in UTF-8
+        {"/a\u00a0", "/a\u00a0"},             // the next character is not one
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ShownPath(c.path), c.shown) << c.path;
+    }
+}
+
+TEST(DisplayColumns, CountsTheColumnsATerminalShows) {
+    const struct {
+        const char* text;
+        std::size_t columns;
+    } cases[] = {
+        {"", 0},
+        {"/data  7", 8},
+        {"\u00e4\u00df", 2},  // Latin letters of two bytes
+        {"\u65e5\u672c", 4},  // CJK ideographs
+        {"\uff21\uff22", 4},  // fullwidth forms
+        {"\u3042", 2},        // kana
+        {"\U0001f600", 2},    // an emoji past the first plane
+        {"\u2026", 1},        // the ellipsis that FitToWidth puts in front
+        {"\xff", 1},          // a byte that begins no character: one replacement character
+        {"a\xe6\x97", 3},     // a cut sequence: each byte one
+#ifdef _WIN32
+        {"e\u0301", 2},  // a console may give a combining mark a cell of its own
+#else
+        {"e\u0301", 1},  // a combining mark joins the character before it
+#endif
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DisplayColumns(c.text), c.columns) << c.text;
     }
 }
 

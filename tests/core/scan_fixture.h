@@ -37,6 +37,7 @@ struct Outcome {
     std::vector<std::string> lines;
     std::string error;  // empty when the scan returned normally
     int errorCode = 0;
+    std::string path;  // what the I/O error names
     ScanStatistics totals;
 
     // One line that a child process can hand back and a test can compare whole.
@@ -50,9 +51,10 @@ struct Outcome {
     }
 };
 
-// Scans `root` on `tree` (the system's own when none is given) and collects what came of it.
+// Scans `root` on `tree` (the system's own when none is given) and collects what came of it;
+// given `skipped`, keeping going past directories that cannot be entered.
 inline Outcome Scan(const std::string& root, const LineHook& hook = nullptr,
-                    DirectoryTree* tree = nullptr) {
+                    DirectoryTree* tree = nullptr, SkippedDirectories* skipped = nullptr) {
     Outcome outcome;
     const ProgressSink sink = [&](std::string_view line) {
         outcome.lines.emplace_back(line);
@@ -62,13 +64,14 @@ inline Outcome Scan(const std::string& root, const LineHook& hook = nullptr,
     };
     try {
         if (tree != nullptr) {
-            RunScan(root, sink, kSeparators, *tree);
+            RunScan(root, sink, kSeparators, *tree, skipped);
         } else {
-            RunScan(root, sink, kSeparators);
+            RunScan(root, sink, kSeparators, *SystemDirectoryTree(), skipped);
         }
     } catch (const EInOutError& error) {
         outcome.error = error.what();
         outcome.errorCode = error.ErrorCode();
+        outcome.path = error.Path();
     } catch (const Exception& error) {
         outcome.error = error.what();
     }

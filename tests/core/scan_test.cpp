@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -90,9 +91,11 @@ TEST_F(ScanTest, RootThatCannotBeEnteredEndsTheScanBeforeAnyEntry) {
 #endif
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Scan(c.root).Summary(),
+        const Outcome outcome = Scan(c.root);
+        EXPECT_EQ(outcome.Summary(),
                   std::string("error=") + c.error + " items=1 files=0 folders=0 bytes=0 lines=0")
             << c.root;
+        EXPECT_EQ(outcome.path, c.root);  // the error names the root as it was given
     }
 }
 
@@ -104,6 +107,42 @@ TEST_F(ScanTest, DirectoryGoneBetweenItsListingAndItsEntryStopsTheScan) {
         }
     });
     EXPECT_EQ(outcome.Summary(), "error=File not found items=2 files=0 folders=1 bytes=0 lines=1");
+    EXPECT_EQ(outcome.path, tree_.Path("gone"));
+}
+
+TEST_F(ScanTest, KeepingGoingLeavesOutADirectoryGoneBeforeItsEntryAndWalksOn) {
+    tree_.Directory("gone");
+    tree_.File("gone/x", 100);
+    tree_.Directory("d");
+    tree_.File("d/y", 2);
+    tree_.File("f", 3);
+    // The ordinal of "gone" in the walk: after the entries listed before it, and d's one file
+    // when d comes first.
+    int ordinal = 1;
+    for (const auto& entry : std::filesystem::directory_iterator(tree_.Root())) {
+        const std::string name = entry.path().filename().string();
+        if (name == "gone") {
+            break;
+        }
+        ordinal += name == "d" ? 2 : 1;
+    }
+    SkippedDirectories skipped;
+    const Outcome outcome = Scan(
+        tree_.Root(),
+        [&](std::string_view, int shown) {
+            if (shown == ordinal) {  // counted and reported, not yet entered
+                tree_.Remove("gone/x");
+                tree_.Remove("gone");
+            }
+        },
+        nullptr, &skipped);
+    // "gone" was listed, so it is counted, then cannot be entered; the rest is walked whole, and
+    // the walk ends back at the root.
+    EXPECT_EQ(outcome.Summary(), "complete items=5 files=2 folders=2 bytes=5 lines=4");
+    ASSERT_EQ(skipped.size(), 1u);
+    EXPECT_EQ(skipped[0].Path(), tree_.Path("gone"));
+    EXPECT_EQ(skipped[0].what(), std::string("File not found"));
+    EXPECT_EQ(CurrentDirectory(), tree_.Root());
 }
 
 TEST_F(ScanTest, FilesOfTwoGibibytesAndMoreAddTheirWholeLength) {

@@ -12,11 +12,20 @@
 namespace korvala {
 namespace {
 
-// Reads the separators in a child whose environment names `locale`, looked up in `localePath`.
-std::string SeparatorsUnder(const std::string& locale, const std::string& localePath) {
+// Reads the separators in a child whose environment names `numeric` for LC_NUMERIC and `ctype`
+// for LC_CTYPE (or `numeric` for both), looked up in `localePath`.
+std::string SeparatorsUnder(const std::string& numeric, const std::string& localePath,
+                            const char* ctype = nullptr) {
     return testing::RunInChild([&] {
         setenv("LOCPATH", localePath.c_str(), 1);
-        setenv("LC_ALL", locale.c_str(), 1);
+        unsetenv("LANG");
+        if (ctype == nullptr) {
+            setenv("LC_ALL", numeric.c_str(), 1);
+        } else {
+            unsetenv("LC_ALL");
+            setenv("LC_NUMERIC", numeric.c_str(), 1);
+            setenv("LC_CTYPE", ctype, 1);
+        }
         const Separators separators = ReadLocaleSeparators();
         return "[" + separators.decimal + "][" + separators.thousands + "]";
     });
@@ -38,6 +47,10 @@ TEST(ReadLocaleSeparators, FollowsTheUserLocaleAndFallsBackWhereItHasNone) {
     EXPECT_EQ(SeparatorsUnder("de_DE.UTF-8", locales.Root()), "[,][.]");
     // One character of three bytes: the narrow no-break space.
     EXPECT_EQ(SeparatorsUnder("fr_FR.UTF-8", locales.Root()), "[,][\u202f]");
+    // Each separator is judged by LC_NUMERIC's own encoding, whatever LC_CTYPE's.
+    EXPECT_EQ(SeparatorsUnder("fr_FR.UTF-8", locales.Root(), "C"), "[,][\u202f]");
+    EXPECT_EQ(SeparatorsUnder("de_DE.UTF-8", locales.Root(), "C"), "[,][.]");
+    EXPECT_EQ(SeparatorsUnder("C", locales.Root(), "fr_FR.UTF-8"), "[.][,]");
 }
 
 TEST(ReadLocaleSeparators, LeavesTheProcessLocaleAlone) {

@@ -13,7 +13,7 @@ namespace korvala {
 
 void ChangeDirectory(const std::string& path) {
     if (const int result = ChangeDirectoryToPath(SystemDirectoryOps(), path); result < 0) {
-        ThrowInOut(result);
+        ThrowInOut(result, path);
     }
 }
 

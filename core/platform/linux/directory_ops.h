@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 
 #include "core/errors.h"
 
@@ -51,9 +52,9 @@ int OpenPath(DirectoryOps& ops, const std::string& path, int flags);
 // ChangeDirectory(path), also for a path of PATH_MAX bytes or more.
 int ChangeDirectoryToPath(DirectoryOps& ops, const std::string& path);
 
-// Throws the I/O error of a call above that returned -errno.
-[[noreturn]] inline void ThrowInOut(long negativeErrno) {
-    throw EInOutError(static_cast<int>(-negativeErrno));
+// Throws the I/O error of a call above that returned -errno, at `path` when one failed.
+[[noreturn]] inline void ThrowInOut(long negativeErrno, std::string path = {}) {
+    throw EInOutError(static_cast<int>(-negativeErrno), std::move(path));
 }
 
 }  // namespace korvala

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/current_directory.h"
 #include "core/errors.h"
 #include "core/platform/open_file_limit.h"
 #include "descriptor_budget.h"
@@ -37,11 +38,35 @@ LinuxDirectoryTree::LinuxDirectoryTree(DirectoryOps& ops)
 
 void LinuxDirectoryTree::EnterRoot(const std::string& root) {
     if (const int result = ChangeDirectoryToPath(ops_, root); result < 0) {
-        ThrowInOut(result);
+        ThrowInOut(result, root);
     }
+    path_ = root;
+}
+
+void LinuxDirectoryTree::AppendToPath(std::string_view name) {
+    if (!path_.empty() && path_.back() != '/') {
+        path_ += '/';  // "/" ends in one already
+    }
+    path_ += name;
+}
+
+std::string LinuxDirectoryTree::PathOf(std::string_view name) {
+    const std::size_t length = path_.size();
+    AppendToPath(name);
+    std::string path = path_;
+    path_.resize(length);
+    return path;
 }
 
 void LinuxDirectoryTree::ListCurrent() {
+    if (path_.empty()) {
+        // A walk of a current directory the caller entered: its errors name it as the system
+        // does, as the caller names the root. Without a name they name paths below it.
+        try {
+            path_ = CurrentDirectory();
+        } catch (const EInOutError&) {
+        }
+    }
     bool readable = true;
     int fd = ops_.OpenAt(AT_FDCWD, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd == -EACCES) {
@@ -49,11 +74,11 @@ void LinuxDirectoryTree::ListCurrent() {
         fd = ops_.OpenAt(AT_FDCWD, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     }
     if (fd < 0) {
-        ThrowInOut(fd);
+        ThrowInOut(fd, path_);
     }
     UniqueFd start(fd);
-    const Identity identity = IdentityOf(fd);
-    PushLevel(std::move(start), identity, readable);
+    const Identity identity = IdentityOf(fd, path_);
+    PushLevel(std::move(start), identity, readable, path_.size());
 }
 
 bool LinuxDirectoryTree::Next(DirectoryEntry& entry) {
@@ -68,7 +93,7 @@ bool LinuxDirectoryTree::Next(DirectoryEntry& entry) {
         bool opened = false;
         int result = 0;
         if (type == DT_DIR) {
-            result = OpenListedDirectory(name, &status);
+            result = OpenListedDirectory(name, length, &status);
             opened = result == 0;
         }
         if (!opened && result != -ENOENT) {
@@ -80,7 +105,7 @@ bool LinuxDirectoryTree::Next(DirectoryEntry& entry) {
             continue;  // removed since it was listed: as if listed a moment later
         }
         if (result < 0) {
-            ThrowInOut(result);
+            ThrowInOut(result, PathOf({name, length}));
         }
         entry.name = {name, length};
         entry.isDirectory = S_ISDIR(status.st_mode);
@@ -91,7 +116,8 @@ bool LinuxDirectoryTree::Next(DirectoryEntry& entry) {
     return false;
 }
 
-int LinuxDirectoryTree::OpenListedDirectory(const char* name, struct stat* status) {
+int LinuxDirectoryTree::OpenListedDirectory(const char* name, std::size_t length,
+                                            struct stat* status) {
     bool readable = true;
     const int fd = OpenToEnter(name, readable);
     if (fd < 0) {
@@ -99,7 +125,7 @@ int LinuxDirectoryTree::OpenListedDirectory(const char* name, struct stat* statu
     }
     UniqueFd directory(fd);
     if (const int result = ops_.Stat(fd, status); result < 0) {
-        ThrowInOut(result);
+        ThrowInOut(result, PathOf({name, length}));
     }
     opened_ = std::move(directory);
     openedIdentity_ = Identity{status->st_dev, status->st_ino};
@@ -111,60 +137,96 @@ bool LinuxDirectoryTree::Enter(const DirectoryEntry& entry) {
     // Opened by Next when the listing said it was a directory; otherwise opened here. Either way
     // it is judged by the directory opened, not by the status the listing had: another may have
     // been put in its place since.
+    //
+    // Nothing changes before the last step that may fail, so that a directory that cannot be
+    // entered leaves the tree as it was: a walk that goes on past it calls Next next.
     UniqueFd directory = std::move(opened_);
     bool readable = openedReadable_;
     Identity identity = openedIdentity_;
+    // path_ names the entry until the directory is entered, and its parent again on every way
+    // out before that: it grows in place, as a copy for every directory of a deep tree would not.
+    const std::size_t parentPathLength = path_.size();
+    AppendToPath(entry.name);
+    struct PathRestorer {
+        std::string& path;
+        std::size_t length;
+        bool entered = false;
+        ~PathRestorer() {
+            if (!entered) {
+                path.resize(length);
+            }
+        }
+    } restorer{path_, parentPathLength};
     if (!directory.Valid()) {
         // The name is the NUL-terminated one in names_ that Next reported.
         const char* name = entry.name.data();
         readable = true;
         const int fd = OpenToEnter(name, readable);
         if (fd < 0) {
-            ThrowInOut(fd);
+            ThrowInOut(fd, path_);
         }
         directory.Reset(fd);
-        identity = IdentityOf(fd);
+        identity = IdentityOf(fd, path_);
     }
     const int fd = directory.Get();
     if (onPath_.contains(identity)) {
         return false;  // the same directory as one being walked: a bind mount loops back
     }
-    if (IsOnPseudoFileSystem(fd, identity)) {
+    if (IsOnPseudoFileSystem(fd, identity, path_)) {
         return false;
     }
-    if (const int result = ops_.ChangeDirectory(fd); result < 0) {
-        ThrowInOut(result);
+    // Listed before it is entered, so that a listing that fails leaves the current directory. The
+    // entry's name points into names_, which the listing may move.
+    const std::size_t namesBefore = names_.size();
+    if (readable) {
+        try {
+            ReadListing(fd, path_);
+        } catch (...) {
+            names_.resize(namesBefore);
+            throw;
+        }
     }
-    // The entry's name points into names_, which the listing below may move.
-    PushLevel(std::move(directory), identity, readable);
+    if (const int result = ops_.ChangeDirectory(fd); result < 0) {
+        names_.resize(namesBefore);
+        ThrowInOut(result, path_);
+    }
+    restorer.entered = true;
+    PushListedLevel(std::move(directory), identity, namesBefore, parentPathLength);
     return true;
 }
 
-bool LinuxDirectoryTree::IsOnPseudoFileSystem(int fd, const Identity& identity) {
+bool LinuxDirectoryTree::IsOnPseudoFileSystem(int fd, const Identity& identity,
+                                              const std::string& path) {
     // Only a mount point can start another file system; the device number tells one for free.
     if (identity.device == levels_.back().identity.device) {
         return false;
     }
     struct statfs fileSystem {};
     if (const int result = ops_.StatFileSystem(fd, &fileSystem); result < 0) {
-        ThrowInOut(result);
+        ThrowInOut(result, path);
     }
     return IsPseudoFileSystem(static_cast<long>(fileSystem.f_type));
 }
 
-void LinuxDirectoryTree::PushLevel(UniqueFd fd, Identity identity, bool readable) {
+void LinuxDirectoryTree::PushLevel(UniqueFd fd, Identity identity, bool readable,
+                                   std::size_t parentPathLength) {
     const std::size_t begin = names_.size();
     if (readable) {
-        ReadListing(fd.Get());
+        ReadListing(fd.Get(), path_);
     }
-    levels_.push_back(Level{std::move(fd), identity, begin, names_.size()});
+    PushListedLevel(std::move(fd), identity, begin, parentPathLength);
+}
+
+void LinuxDirectoryTree::PushListedLevel(UniqueFd fd, Identity identity, std::size_t begin,
+                                         std::size_t parentPathLength) {
+    levels_.push_back(Level{std::move(fd), identity, begin, names_.size(), parentPathLength});
     onPath_.insert(identity);
     if (levels_.size() - firstHeld_ > descriptorBudget_) {
         GiveUpOldestDescriptor();
     }
 }
 
-void LinuxDirectoryTree::ReadListing(int fd) {
+void LinuxDirectoryTree::ReadListing(int fd, const std::string& path) {
     if (listingBuffer_.empty()) {
         listingBuffer_.resize(kListingBufferSize);
     }
@@ -174,7 +236,7 @@ void LinuxDirectoryTree::ReadListing(int fd) {
             return;
         }
         if (bytes < 0) {
-            ThrowInOut(bytes);  // a listing cut short must not pass for a complete one
+            ThrowInOut(bytes, path);  // a listing cut short must not pass for a complete one
         }
         AppendCountedTypedNames(listingBuffer_.data(), static_cast<std::size_t>(bytes), names_);
     }
@@ -183,6 +245,7 @@ void LinuxDirectoryTree::ReadListing(int fd) {
 void LinuxDirectoryTree::Leave() {
     opened_.Reset();
     onPath_.erase(levels_.back().identity);
+    path_.resize(levels_.back().parentPathLength);
     levels_.pop_back();
     if (levels_.empty()) {
         return;  // the walk's first level: the current directory never changed from it
@@ -196,24 +259,24 @@ void LinuxDirectoryTree::Leave() {
         // not whatever stands at that place now.
         const int fd = OpenDirectory("..", O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {
-            ThrowInOut(fd);
+            ThrowInOut(fd, path_);
         }
         UniqueFd up(fd);
-        if (IdentityOf(fd) != parent.identity) {
-            throw EInOutError(ENOENT);
+        if (IdentityOf(fd, path_) != parent.identity) {
+            throw EInOutError(ENOENT, path_);
         }
         parent.fd = std::move(up);
         firstHeld_ = parentIndex;
     }
     if (const int result = ops_.ChangeDirectory(parent.fd.Get()); result < 0) {
-        ThrowInOut(result);
+        ThrowInOut(result, path_);
     }
 }
 
-LinuxDirectoryTree::Identity LinuxDirectoryTree::IdentityOf(int fd) {
+LinuxDirectoryTree::Identity LinuxDirectoryTree::IdentityOf(int fd, const std::string& path) {
     struct stat status {};
     if (const int result = ops_.Stat(fd, &status); result < 0) {
-        ThrowInOut(result);
+        ThrowInOut(result, path);
     }
     return Identity{status.st_dev, status.st_ino};
 }

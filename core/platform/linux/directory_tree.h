@@ -4,6 +4,8 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -42,24 +44,34 @@ private:
     struct Level {
         UniqueFd fd;  // invalid once given up to stay under the descriptor budget
         Identity identity;
-        std::size_t next;  // offset in names_ of the next name to visit
-        std::size_t end;   // offset in names_ just past this level's names
+        std::size_t next;              // offset in names_ of the next name to visit
+        std::size_t end;               // offset in names_ just past this level's names
+        std::size_t parentPathLength;  // path_ of the level above
     };
 
-    // Pushes a level for the directory `fd` has just been entered; reads its listing when readable.
-    void PushLevel(UniqueFd fd, Identity identity, bool readable);
-    void ReadListing(int fd);
+    // Pushes a level for the directory `fd` has just been entered, path_; reads its listing when
+    // readable.
+    void PushLevel(UniqueFd fd, Identity identity, bool readable, std::size_t parentPathLength);
+    // Pushes a level whose listing names_ holds from `begin` on.
+    void PushListedLevel(UniqueFd fd, Identity identity, std::size_t begin,
+                         std::size_t parentPathLength);
+    // Appends the listing of `fd`, the directory at `path`, to names_.
+    void ReadListing(int fd, const std::string& path);
     // Opens the listed directory `name` for the Enter that may follow and takes its status from
     // the descriptor: 0, or the open's -errno.
-    int OpenListedDirectory(const char* name, struct stat* status);
+    int OpenListedDirectory(const char* name, std::size_t length, struct stat* status);
     // Opens the listed directory `name` to read it, or when that is denied only to enter it
     // (`readable` then false): the descriptor or -errno.
     int OpenToEnter(const char* name, bool& readable);
     int OpenDirectory(const char* name, int flags);
-    // The device and inode of the open directory `fd`.
-    Identity IdentityOf(int fd);
+    // The device and inode of the open directory `fd`, at `path`.
+    Identity IdentityOf(int fd, const std::string& path);
     bool GiveUpOldestDescriptor();
-    bool IsOnPseudoFileSystem(int fd, const Identity& identity);
+    bool IsOnPseudoFileSystem(int fd, const Identity& identity, const std::string& path);
+    // Appends the entry `name` of the innermost level to path_.
+    void AppendToPath(std::string_view name);
+    // The full path of the entry `name` of the innermost level, for an error to name.
+    std::string PathOf(std::string_view name);
 
     DirectoryOps& ops_;
     const std::size_t descriptorBudget_;
@@ -67,6 +79,10 @@ private:
     std::vector<Level> levels_;
     std::size_t firstHeld_ = 0;  // levels from here to the top hold their descriptor
     std::unordered_set<Identity, IdentityHash> onPath_;
+    // The innermost level's directory, as the root was given (or as the system names the current
+    // directory, for a walk that began without EnterRoot) and the names entered below it: what an
+    // error names.
+    std::string path_;
     // The directory Next has just reported, when it opened it, until Enter, Next or Leave.
     UniqueFd opened_;
     Identity openedIdentity_{};

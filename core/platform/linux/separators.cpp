@@ -25,13 +25,22 @@ Separators ReadLocaleSeparators() {
     Separators separators;
     // A locale of our own, used on this thread only for the moment of reading, so that the
     // process's locale is left as it was.
-    const locale_t user = newlocale(LC_NUMERIC_MASK | LC_CTYPE_MASK, "", locale_t{});
-    if (user == locale_t{}) {
+    const locale_t numeric = newlocale(LC_NUMERIC_MASK, "", locale_t{});
+    if (numeric == locale_t{}) {
         return separators;  // an unknown locale name: the C library would use "C" as well
     }
-    const locale_t previous = uselocale(user);
-    const char* decimal = nl_langinfo_l(RADIXCHAR, user);
-    const char* thousands = nl_langinfo_l(THOUSEP, user);
+    // The separators are bytes in LC_NUMERIC's own encoding, which need not be LC_CTYPE's (a
+    // French LC_NUMERIC beside an LC_CTYPE of "C"), so they are judged by the character type of
+    // the LC_NUMERIC locale itself.
+    const locale_t judged =
+        newlocale(LC_CTYPE_MASK, nl_langinfo_l(NL_LOCALE_NAME(LC_NUMERIC), numeric), numeric);
+    if (judged == locale_t{}) {
+        freelocale(numeric);
+        return separators;
+    }
+    const locale_t previous = uselocale(judged);
+    const char* decimal = nl_langinfo_l(RADIXCHAR, judged);
+    const char* thousands = nl_langinfo_l(THOUSEP, judged);
     if (IsOneCharacter(decimal)) {
         separators.decimal = decimal;
     }
@@ -39,7 +48,7 @@ Separators ReadLocaleSeparators() {
         separators.thousands = thousands;
     }
     uselocale(previous);
-    freelocale(user);
+    freelocale(judged);  // newlocale took `numeric` into `judged`
     return separators;
 }
 

@@ -9,13 +9,15 @@ namespace korvala {
 
 namespace {
 
-[[noreturn]] void ThrowLastError() {
-    throw EInOutError(static_cast<int>(GetLastError()));
+// Throws the I/O error of the call that has just failed, at `path` when one failed.
+[[noreturn]] void ThrowLastError(const std::wstring& path = {}) {
+    const int error = static_cast<int>(GetLastError());
+    throw EInOutError(error, Utf8FromWide(path));
 }
 
-void ThrowIfFailed(DWORD error) {
+void ThrowIfFailed(DWORD error, const std::wstring& path) {
     if (error != ERROR_SUCCESS) {
-        throw EInOutError(static_cast<int>(error));
+        throw EInOutError(static_cast<int>(error), Utf8FromWide(path));
     }
 }
 
@@ -56,9 +58,9 @@ std::unique_ptr<DirectoryTree> EnteredRootTree(const std::string& root) {
     return tree;
 }
 
-void WindowsDirectoryTree::ChangeTo(const wchar_t* path) {
+void WindowsDirectoryTree::ChangeTo(const wchar_t* path, const std::wstring& fullPath) {
     if (!calls_.ChangeDirectory(path)) {
-        ThrowLastError();
+        ThrowLastError(fullPath);
     }
 }
 
@@ -67,11 +69,11 @@ void WindowsDirectoryTree::EnterRoot(const std::string& root) {
     std::wstring full = FullPathOf(text);
     if (full.empty() || FitsAsCurrentDirectory(full)) {
         rootInNameOnly_.clear();
-        ChangeTo(text.c_str());  // and a path the system makes nothing of fails here
+        ChangeTo(text.c_str(), text);  // and a path the system makes nothing of fails here
         return;
     }
     // No current directory can be this long: entered as a level below that does not fit.
-    ThrowIfFailed(OpenToEnter(calls_, LongForm(full).c_str()));
+    ThrowIfFailed(OpenToEnter(calls_, LongForm(full).c_str()), text);
     rootInNameOnly_ = std::move(full);
 }
 
@@ -104,7 +106,7 @@ void WindowsDirectoryTree::PushLevel(bool isCurrent, std::size_t parentPathLengt
     if (const DWORD error = BeginListing(calls_, pattern.c_str(), level.data, level.find);
         error != ERROR_SUCCESS) {
         levels_.pop_back();
-        throw EInOutError(static_cast<int>(error));
+        throw EInOutError(static_cast<int>(error), Utf8FromWide(path_));
     }
     level.pending = level.find.Valid();
 }
@@ -121,7 +123,7 @@ bool WindowsDirectoryTree::Next(DirectoryEntry& entry) {
                    error == ERROR_NO_MORE_FILES) {
             return false;
         } else {
-            ThrowIfFailed(error);
+            ThrowIfFailed(error, path_);  // a listing cut short must not pass for a complete one
         }
         const WIN32_FIND_DATAW& data = level.data;
         if (!IsCountedEntry(data)) {
@@ -146,21 +148,37 @@ bool WindowsDirectoryTree::Enter(const DirectoryEntry& entry) {
     const wchar_t* name = parent.data.cFileName;
     const std::size_t parentPathLength = path_.size();
     AppendName(path_, name);
+    // A directory that cannot be entered leaves the tree as it was: a walk that goes on past it
+    // calls Next next.
+    const auto failed = [&](DWORD error) {
+        const std::wstring path = path_;
+        path_.resize(parentPathLength);
+        throw EInOutError(static_cast<int>(error), Utf8FromWide(path));
+    };
     if (parent.isCurrent && FitsAsCurrentDirectory(path_) && NamesItself(name, path_)) {
         if (!calls_.ChangeDirectory(name)) {
-            path_.resize(parentPathLength);
-            ThrowLastError();
+            failed(GetLastError());
         }
-        PushLevel(true, parentPathLength);
+        try {
+            PushLevel(true, parentPathLength);
+        } catch (...) {
+            path_.resize(parentPathLength);
+            ChangeTo(L"..", path_);
+            throw;
+        }
         return true;
     }
     // Entered in name only: opened as a change of directory would open it, so that one which may
     // not be entered fails the same way.
     if (const DWORD error = OpenToEnter(calls_, LongForm(path_).c_str()); error != ERROR_SUCCESS) {
-        path_.resize(parentPathLength);
-        throw EInOutError(static_cast<int>(error));
+        failed(error);
     }
-    PushLevel(false, parentPathLength);
+    try {
+        PushLevel(false, parentPathLength);
+    } catch (...) {
+        path_.resize(parentPathLength);
+        throw;
+    }
     return true;
 }
 
@@ -169,7 +187,7 @@ void WindowsDirectoryTree::Leave() {
     path_.resize(levels_.back().parentPathLength);
     levels_.pop_back();
     if (!levels_.empty() && wasCurrent) {
-        ChangeTo(L"..");
+        ChangeTo(L"..", path_);
     }
 }
 

@@ -49,7 +49,8 @@ private:
         std::size_t parentPathLength;  // path_ of the level above
     };
 
-    void ChangeTo(const wchar_t* path);
+    // Changes to `path`; a failure names `fullPath`.
+    void ChangeTo(const wchar_t* path, const std::wstring& fullPath);
     // Begins the listing of the directory path_ names, a new innermost level.
     void PushLevel(bool isCurrent, std::size_t parentPathLength);
 

@@ -74,7 +74,10 @@ def main():
         os.chmod(f"{root}/d3/s4", 0o311)  # may be entered, not listed: counted as empty
     elif kind == "unreadable":
         wide(root)
-        os.chmod(f"{root}/d7/s2", 0o000)  # may not be entered: the scan's error
+        # May not be entered: the scan's error, the first the one-thread walk meets; with
+        # --keep-going each is named.
+        for d in ("d7/s2", "d2/s9", "d23/s0"):
+            os.chmod(f"{root}/{d}", 0o000)
     elif kind == "overflow":
         wide(root)
         for d in ("d1", "d12", "d25"):

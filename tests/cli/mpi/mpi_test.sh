@@ -25,6 +25,8 @@ fi
 # Open MPI keeps its session files under TMPDIR and HOME.
 export HOME="$work/home" TMPDIR="$work/home" OMPI_MCA_rmaps_base_oversubscribe=1
 
+options=()  # of both programs, in expect_same
+
 fail() {
     echo "FAIL: $*" >&2
     failures=$((failures + 1))
@@ -46,13 +48,14 @@ expect_same() {
     local name=$1 dir=$2
     shift 2
     local want_status got_status
-    "$@" env LD_PRELOAD="$hostile" "$scan" "$dir" >"$work/want.out" 2>"$work/want.err"
+    "$@" env LD_PRELOAD="$hostile" "$scan" "${options[@]}" "$dir" >"$work/want.out" \
+        2>"$work/want.err"
     want_status=$?
     local shape
     for shape in "${shapes[@]}"; do
         local processes=${shape%:*} jobs=${shape#*:}
         "$@" timeout 120 "${mpirun[@]}" -n "$processes" -x LD_PRELOAD="$hostile" \
-            "$scan_mpi" --jobs "$jobs" "$dir" >"$work/got.out" 2>"$work/got.err"
+            "$scan_mpi" "${options[@]}" --jobs "$jobs" "$dir" >"$work/got.out" 2>"$work/got.err"
         got_status=$?
         sed -i 's/^korvala-scan-mpi: /korvala-scan: /' "$work/got.err"
         local case="$name, $processes processes of $jobs threads"
@@ -125,6 +128,11 @@ errors)
     expect_same "a root that does not exist" "$work/missing"
     expect_same "a root that is a file" "$here/mpi_test.sh"
     expect_same "a directory that cannot be entered" "$(tree unreadable)" "${as_user[@]}"
+    # Keeping going: the same names, in the same order, the same results and status 1.
+    options=(--keep-going)
+    expect_same "directories that cannot be entered, keeping going" "$work/unreadable" \
+        "${as_user[@]}"
+    options=()
     # An unknown option: the usage and status 2, once.
     "${mpirun[@]}" -n 4 "$scan_mpi" --bogus "$work" >"$work/got.out" 2>"$work/got.err"
     status=$?

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -80,9 +81,9 @@ private:
 
 // Scans on the Linux tree over `ops`, the system's calls unless a test injects failures.
 Outcome Scan(const std::string& root, const testing::LineHook& hook = nullptr,
-             DirectoryOps& ops = SystemDirectoryOps()) {
+             DirectoryOps& ops = SystemDirectoryOps(), SkippedDirectories* skipped = nullptr) {
     LinuxDirectoryTree tree(ops);
-    return testing::Scan(root, hook, &tree);
+    return testing::Scan(root, hook, &tree, skipped);
 }
 
 TEST_F(ScanTest, CountsEveryKindOfEntryOnceWithItsOwnSize) {
@@ -133,19 +134,22 @@ TEST_F(ScanTest, DirectoryThatCanBeEnteredButNotReadCountsAsEmpty) {
 }
 
 TEST_F(ScanTest, DirectoryThatCannotBeEnteredStopsTheScanWithTotalsKept) {
-    tree_.Directory("locked");
-    tree_.File("locked/inside", 50);
-    tree_.Chmod("locked", 0);
+    tree_.Directory("a");
+    tree_.Directory("a/locked");
+    tree_.File("a/locked/inside", 50);
+    tree_.Chmod("a/locked", 0);
     const std::string summary = RunInChild([&] {
         if (std::string failed = DropRootPrivileges(); !failed.empty()) {
             return failed;
         }
         const Outcome outcome = Scan(tree_.Root());
-        return outcome.Summary() + " code=" + std::to_string(outcome.errorCode);
+        return outcome.Summary() + " code=" + std::to_string(outcome.errorCode) +
+               " path=" + outcome.path;
     });
-    // The directory that failed was counted and reported before the walk tried to enter it.
-    EXPECT_EQ(summary, "error=File access denied items=2 files=0 folders=1 bytes=0 lines=1 code=" +
-                           std::to_string(EACCES));
+    // The directory that failed was counted and reported before the walk tried to enter it, and
+    // the error names it by its full path.
+    EXPECT_EQ(summary, "error=File access denied items=3 files=0 folders=2 bytes=0 lines=2 code=" +
+                           std::to_string(EACCES) + " path=" + tree_.Path("a/locked"));
 }
 
 TEST_F(ScanTest, ByteSumPastItsRangeIsAnOverflowNotAWrap) {
@@ -433,6 +437,20 @@ int OpenDescriptors() {
     return count;
 }
 
+TEST_F(ScanTest, WalkOfTheCurrentDirectoryNamesWhatFailedByItsFullPath) {
+    tree_.Directory("a");
+    tree_.Directory("a/b");
+    ChangeDirectory(tree_.Root());
+    FaultInjectingOps ops(FaultInjectingOps::Operation::ChangeDirectory, 2, EACCES);
+    LinuxDirectoryTree tree(ops);
+    try {
+        MakeTree(tree_.Root(), nullptr, kSeparators, tree);
+        ADD_FAILURE() << "the walk entered a/b";
+    } catch (const EInOutError& error) {
+        EXPECT_EQ(error.Path(), tree_.Path("a/b"));
+    }
+}
+
 TEST_F(ScanTest, FailedSystemCallsEndTheScanWithTheirErrorAndLeakNothing) {
     using Operation = FaultInjectingOps::Operation;
     tree_.Directory("a");
@@ -440,24 +458,80 @@ TEST_F(ScanTest, FailedSystemCallsEndTheScanWithTheirErrorAndLeakNothing) {
     tree_.Directory("b");
     tree_.File("b/y", 2);
     tree_.File("c", 3);
+    // Where each fails depends on the listing order: the entries it may fail at.
+    const std::set<std::string> root = {tree_.Root()};
+    const std::set<std::string> directories = {tree_.Path("a"), tree_.Path("b")};
+    const std::set<std::string> files = {tree_.Path("a/x"), tree_.Path("b/y"), tree_.Path("c")};
     const struct {
         Operation operation;
         int first;
         int error;
         const char* message;
+        const std::set<std::string>& paths;
     } cases[] = {
-        {Operation::ReadEntries, 1, EIO, "I/O error 5"},        // not an empty directory
-        {Operation::ReadEntries, 2, EIO, "I/O error 5"},        // a listing cut short
-        {Operation::OpenAt, 1, ENOMEM, "I/O error 12"},         // no memory to begin one
-        {Operation::OpenAt, 2, EMFILE, "Too many open files"},  // nothing left to give up
-        {Operation::StatAt, 2, EIO, "I/O error 5"},
-        {Operation::ChangeDirectory, 1, EACCES, "File access denied"},
+        {Operation::ReadEntries, 1, EIO, "I/O error 5", root},  // not an empty directory
+        {Operation::ReadEntries, 2, EIO, "I/O error 5", root},  // a listing cut short
+        {Operation::OpenAt, 1, ENOMEM, "I/O error 12", root},   // no memory to begin one
+        {Operation::OpenAt, 2, EMFILE, "Too many open files", directories},  // nothing to give up
+        {Operation::StatAt, 2, EIO, "I/O error 5", files},
+        {Operation::ChangeDirectory, 1, EACCES, "File access denied", directories},
     };
     for (const auto& c : cases) {
         FaultInjectingOps ops(c.operation, c.first, c.error);
         const int before = OpenDescriptors();
-        EXPECT_EQ(Scan(tree_.Root(), nullptr, ops).error, c.message);
+        const Outcome outcome = Scan(tree_.Root(), nullptr, ops);
+        EXPECT_EQ(outcome.error, c.message);
+        EXPECT_TRUE(c.paths.contains(outcome.path)) << c.message << " at " << outcome.path;
         EXPECT_EQ(OpenDescriptors(), before) << c.message;
+    }
+}
+
+// The directories of the root, in the order the system lists them.
+std::vector<std::string> ListedDirectories(const std::string& root) {
+    std::vector<std::string> directories;
+    DIR* listing = opendir(root.c_str());
+    while (const dirent* entry = readdir(listing)) {
+        if (entry->d_name[0] != '.' && entry->d_type == DT_DIR) {
+            directories.push_back(root + "/" + entry->d_name);
+        }
+    }
+    closedir(listing);
+    return directories;
+}
+
+TEST_F(ScanTest, KeepingGoingLeavesOutEachDirectoryThatFailsToBeEnteredAndWalksOn) {
+    using Operation = FaultInjectingOps::Operation;
+    tree_.Directory("a");
+    tree_.File("a/x", 1);
+    tree_.Directory("b");
+    tree_.File("b/y", 2);
+    tree_.File("c", 3);
+    // Each fails for both directories: the listing is read before the directory is entered, so
+    // one that cannot be listed leaves the walk where it was, as one that cannot be entered does.
+    const struct {
+        Operation operation;
+        int first;
+        int error;
+    } cases[] = {
+        {Operation::OpenAt, 2, EACCES},
+        {Operation::ReadEntries, 3, EIO},  // the root's listing is two reads, its end the second
+        {Operation::ChangeDirectory, 1, EACCES},
+    };
+    for (const auto& c : cases) {
+        FaultInjectingOps ops(c.operation, c.first, c.error);
+        const int before = OpenDescriptors();
+        SkippedDirectories skipped;
+        const Outcome outcome = Scan(tree_.Root(), nullptr, ops, &skipped);
+        EXPECT_EQ(outcome.Summary(), "complete items=4 files=1 folders=2 bytes=3 lines=3")
+            << c.error;
+        std::vector<std::string> named;
+        for (const EInOutError& error : skipped) {
+            EXPECT_EQ(error.ErrorCode(), c.error);
+            named.push_back(error.Path());
+        }
+        EXPECT_EQ(named, ListedDirectories(tree_.Root())) << c.error;
+        EXPECT_EQ(CurrentDirectory(), tree_.Root()) << c.error;  // back at the root all the same
+        EXPECT_EQ(OpenDescriptors(), before) << c.error;
     }
 }
 
