@@ -51,9 +51,11 @@ if [[ ${KORVALA_ON_DISPLAY:-} != yes ]]; then
 fi
 
 work=$(mktemp -d /tmp/korvala-wine-desktop-XXXXXX)
-# A prefix of this build's own: builds in other worktrees may run this test at the same time.
-prefix=/tmp/korvala-wine-desktop-$(id -u)-$(printf '%s' "${KORVALA_BUILT:-$(realpath "$korvala")}" |
-    md5sum | cut -c1-12)
+# A prefix of this build's own, as builds in other worktrees may run this test at the same time,
+# named after the build's folder (korvala.exe is in its bin/) as tools/wine-run.sh names the
+# build's own prefixes, whose --remove then removes this one too.
+build=$(dirname "$(dirname "${KORVALA_BUILT:-$(realpath "$korvala")}")")
+prefix=/tmp/korvala-wine-$(id -u)-$(printf '%s' "$build" | md5sum | cut -c1-12)-desktop
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=C.UTF-8
 finish() {
     # The prefix is kept: it goes back to the usual resolution whatever happened.
@@ -80,7 +82,7 @@ expect() {  # WHAT EXPECTED ACTUAL
     fi
 }
 
-# The prefix is kept between runs: making one takes a while.
+# The prefix is kept between runs, as making one takes a while (./test.sh removes it at its end).
 # (Wine makes a prefix only in a directory of the user's own.)
 if [[ ! -f $prefix/system.reg ]]; then
     mkdir -p "$prefix"
