@@ -1,18 +1,42 @@
 #!/usr/bin/env bash
 # Checks that the C++ sources are formatted as .clang-format says; builds Korvala with every test
-# and runs them; then builds the core and the command-line tests once more with AddressSanitizer
-# and UndefinedBehaviorSanitizer and runs those, and the parallel walk's tests with
-# ThreadSanitizer; then cross-builds the Windows core, korvala-scan.exe and korvala.exe, 64-bit
-# with its tests run under Wine (the desktop program's own test last, with a window manager on a
-# virtual X server) and 32-bit compiled (tools/test-win32.sh runs those tests where wine32 is
-# installed); checks the two Windows ZIPs, running the 64-bit one's programs under Wine. Warnings
-# are errors. Exits non-zero when anything fails.
+# and runs them, and clang-tidy (.clang-tidy) over the project's sources meanwhile; then builds the
+# core and the command-line tests once more with AddressSanitizer and UndefinedBehaviorSanitizer
+# and runs those, and the parallel walk's tests with ThreadSanitizer; then cross-builds the Windows
+# core, korvala-scan.exe and korvala.exe, 64-bit and 32-bit, each with its tests run under Wine
+# (the desktop program's own test last, with a window manager on a virtual X server); checks the
+# two Windows ZIPs, running their programs under Wine. Warnings are errors. Exits non-zero when
+# anything fails. The Wine prefixes the Windows tests ran in (about 1.3 GB each) are removed at
+# the end.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$top/tools/packages.sh"
 "$top/tools/install-packages.sh" "${build_packages[@]}" "${run_packages[@]}" "${test_packages[@]}" \
     "${windows_packages[@]}" "${windows_gui_packages[@]}"
 jobs=$(nproc)
+tidy=
+# clang-tidy runs in the background from the first build on; every finding fails the run.
+tidy_result() {
+    [ -n "$tidy" ] || return 0
+    local status=0
+    wait "$tidy" || status=$?
+    tidy=
+    if [ "$status" -ne 0 ]; then
+        local chatter
+        chatter='^(clang-tidy|[0-9]+ warnings? generated|Suppressed [0-9]+ warnings|Use -header-filter)'
+        sed 's/\x1b\[[0-9;]*m//g' "$tidy_log" | grep -vE "$chatter" >&2 || true
+        echo "clang-tidy found the above (.clang-tidy says which checks; its log: $tidy_log)" >&2
+        exit 1
+    fi
+}
+finish() {
+    [ -z "$tidy" ] || kill "$tidy" 2>/dev/null || true
+    wait || true  # a Wine prefix still being made, before it is removed
+    for bits in 64 32; do
+        [ ! -d "$top/build-win$bits" ] || "$top/tools/wine-run.sh" "$top/build-win$bits" --remove
+    done
+}
+trap finish EXIT
 
 # Formatting first, so that drift fails before anything is built. In a git checkout the sources
 # are the tracked ones and the new ones not yet added, so that a file is checked before it is
@@ -45,6 +69,12 @@ python3 "$top/ui/pictures/draw.py" --check
 cmake -S "$top" -B "$top/build-tests" -DBUILD_TESTING=ON -DKORVALA_WERROR=ON \
     -DKORVALA_BUILD_BENCHMARKS=ON -DKORVALA_BUILD_GUI=ON >/dev/null
 cmake --build "$top/build-tests" -j "$jobs"
+# clang-tidy reads the build's compile_commands.json, so it starts once the build has made the
+# files it generates; at a lower priority, so that it takes what the tests and builds leave.
+tidy_log=$top/build-tests/clang-tidy.log
+nice -n 10 run-clang-tidy -p "$top/build-tests" -j "$jobs" -quiet \
+    "^$top/(core|cli|ui|tests|bench)/" >"$tidy_log" 2>&1 &
+tidy=$!
 ctest --test-dir "$top/build-tests" --output-on-failure -j "$jobs"
 "$top/tools/check-package.sh" "$top/build-tests"
 
@@ -65,34 +95,40 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     "$top/build-tsan/tests/core/korvala_parallel_walk_tests" \
     --gtest_filter='-*Chain100000*:*Wide100000*' --gtest_brief=1
 
-# Windows, 64-bit: cross-built and tested under Wine, in a Wine prefix of the build's own.
-windows_build() {  # BUILD_DIRECTORY TOOLCHAIN
-    cmake -S "$top" -B "$top/$1" -DBUILD_TESTING=ON -DKORVALA_WERROR=ON \
+# Windows, 64-bit and 32-bit: cross-built and tested under Wine, each in Wine prefixes of the
+# build's own.
+windows_build() {  # BITS TOOLCHAIN
+    local build=$top/build-win$1
+    cmake -S "$top" -B "$build" -DBUILD_TESTING=ON -DKORVALA_WERROR=ON \
         -DKORVALA_BUILD_GUI=ON -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchains/$2.cmake" >/dev/null
-    cmake --build "$top/$1" -j "$jobs"
+    # The tests' Wine prefix is made while the programs build (some 20 seconds).
+    "$top/tools/wine-run.sh" "$build" --make &
+    local making=$!
+    cmake --build "$build" -j "$jobs"
+    (cd "$build" && cpack >/dev/null)
+    wait "$making"
+    local status=0
+    ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE wine_desktop || status=$?
+    "$top/tools/wine-run.sh" "$build" --stop
+    # Then korvala.exe itself, under Wine with a window manager on a virtual X server. It drives a
+    # real window manager, Wine's X driver and the X server with synthetic input, three processes
+    # whose timing the program does not own, so nothing else of ours runs beside it (clang-tidy is
+    # waited for), and a failed run is run once more before it counts.
+    [ "$status" -ne 0 ] || tidy_result
+    [ "$status" -ne 0 ] ||
+        ctest --test-dir "$build" --output-on-failure -L wine_desktop --repeat until-pass:2 \
+            --no-tests=error ||
+        status=$?
+    [ "$status" -eq 0 ] || exit "$status"
+    # The ZIP as a user meets it: stripped programs that run.
+    "$top/tools/check-windows-zip.sh" "$build" --run
 }
-windows_build build-win64 x86_64-w64-mingw32
-(cd "$top/build-win64" && cpack >/dev/null)
-status=0
-ctest --test-dir "$top/build-win64" --output-on-failure -j "$jobs" -LE wine_desktop || status=$?
-"$top/tools/wine-run.sh" "$top/build-win64" --stop
-# Then korvala.exe itself, under Wine with a window manager on a virtual X server. It drives a
-# real window manager, Wine's X driver and the X server with synthetic input, three processes
-# whose timing the program does not own, so a failed run is run once more before it counts.
-[ "$status" -ne 0 ] ||
-    ctest --test-dir "$top/build-win64" --output-on-failure -L wine_desktop --repeat until-pass:2 \
-        --no-tests=error ||
-    status=$?
-[ "$status" -eq 0 ] || exit "$status"
-# The ZIP as a user meets it: stripped programs that run.
-"$top/tools/check-windows-zip.sh" "$top/build-win64" --run
-
-# Windows, 32-bit: compiled only; its tests need wine32 (tools/test-win32.sh).
-windows_build build-win32 i686-w64-mingw32
-(cd "$top/build-win32" && cpack >/dev/null)
-"$top/tools/check-windows-zip.sh" "$top/build-win32"
+windows_build 64 x86_64-w64-mingw32
+windows_build 32 i686-w64-mingw32
 # Nothing but system DLLs beside the programs.
 for bits in 64 32; do
     "$top/tools/check-windows-imports.sh" "$top/build-win$bits/bin/korvala-scan.exe" \
         "$top/build-win$bits/bin/korvala.exe"
 done
+
+tidy_result

@@ -26,6 +26,7 @@ if(NOT WIN32)
     # The libraries come from dpkg-shlibdeps; Qt's platform plugins are loaded at run time, so
     # the desktop program needs them named, and its fonts map best onto Liberation's.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackRequirements.cmake)
     set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-liberation)
     set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

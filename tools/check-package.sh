@@ -24,7 +24,16 @@ version=$(dpkg-deb --field "$deb" Version)
     fail "unexpected package name $(basename "$deb")"
 echo "check-package: $deb"
 
-# The warnings that remain are listed in the README; today there are none.
+# The libraries the programs link with (the X11 client libraries included, which the captions are
+# flushed through) are its dependencies, found by dpkg-shlibdeps, beside
+# the Qt plugins named by hand.
+depends=$(dpkg-deb --field "$deb" Depends)
+for needed in qt6-qpa-plugins libc6 libstdc++6 libqt6core6 libqt6widgets6 libx11-6 libxcb1; do
+    tr ',' '\n' <<<"$depends" | awk '{ print $1 }' | grep -qxF "$needed" ||
+        fail "the package does not depend on $needed: $depends"
+done
+
+# The warnings that remain are listed in docs/building.md; today there are none.
 lintian --fail-on error,warning "$deb" 2> >(grep -v 'running with root privileges' >&2)
 
 root=$out/root
@@ -83,4 +92,5 @@ shown=$(cd "$tree" && env PATH="$root/usr/bin:$PATH" QT_QPA_PLATFORM=offscreen \
     timeout 60 "${command[@]}" 2>"$out/desktop-program.log") ||
     fail "the desktop program ended with status $? ($(cat "$out/desktop-program.log"))"
 grep -qx 'shown: Korvala' <<<"$shown" || fail "the desktop program showed no main window: $shown"
-echo "check-package: lintian, desktop entry, metainfo, manual pages, korvala-scan and korvala pass"
+echo "check-package: dependencies, lintian, desktop entry, metainfo, manual pages," \
+    "korvala-scan and korvala pass"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks a Windows build's ZIP (made by cpack in the build folder) as a user meets it: it holds
 # korvala.exe, korvala-scan.exe, README.txt and LICENSE.txt, the texts with Windows line ends
-# and no placeholder left; the programs are stripped and import only DLLs that Windows ships. With --run (a 64-bit build, Wine), the packaged korvala-scan.exe gives the built
-# one's lines, and the packaged korvala.exe starts and closes, on a virtual X server.
+# and no placeholder left; the programs are stripped and import only DLLs that Windows ships.
+# With --run (under Wine; a 32-bit build needs wine32), the packaged korvala-scan.exe gives the
+# built one's lines, and the packaged korvala.exe starts and closes, on a virtual X server.
 #   tools/check-windows-zip.sh BUILD-FOLDER [--run]
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# Installs those of the given Debian packages that are not installed yet, and nothing else.
+# Installs those of the given Debian packages that are not installed yet, and nothing else. A
+# package of another architecture (wine32:i386) first adds that architecture to dpkg. Runs apt as
+# it is when run as root, through sudo otherwise.
 set -euo pipefail
 
 missing=()
+architectures=()
 for package in "$@"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
         missing+=("$package")
+        if [[ $package == *:* ]]; then
+            architectures+=("${package##*:}")
+        fi
     fi
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
@@ -14,7 +20,15 @@ as_root=()
 if [ "$(id -u)" -ne 0 ]; then
     as_root=(sudo)
 fi
+for architecture in "${architectures[@]}"; do
+    if [ "$architecture" != "$(dpkg --print-architecture)" ] &&
+        ! dpkg --print-foreign-architectures | grep -qx "$architecture"; then
+        echo "Adding the Debian architecture $architecture" >&2
+        "${as_root[@]}" dpkg --add-architecture "$architecture"
+    fi
+done
 echo "Installing missing packages: ${missing[*]}" >&2
-export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get -o DPkg::Lock::Timeout=600 update -q
-"${as_root[@]}" apt-get install -o DPkg::Lock::Timeout=600 -y -q --no-install-recommends "${missing[@]}"
+# sudo resets the environment, so the front end is set on apt's own command line.
+apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -q)
+"${apt[@]}" update
+"${apt[@]}" install -y --no-install-recommends "${missing[@]}"

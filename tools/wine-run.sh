@@ -5,16 +5,28 @@
 # /tmp/korvala-wine-<user>-<hash of the build directory> (KORVALA_WINEPREFIX to choose another),
 # with KORVALA_WINEPREFIX_SUFFIX appended when set: Wine keeps the regional settings in the
 # prefix's registry, so programs run under another locale get a prefix of their own.
-# `tools/wine-run.sh BUILD_DIRECTORY --stop` ends the wineservers of the build's prefixes.
+# `tools/wine-run.sh BUILD_DIRECTORY --stop` ends the wineservers of the build's prefixes, and
+# `--remove` removes the prefixes too (some 1.3 GB each), the desktop test's included
+# (tests/ui/win32/wine_desktop_test.sh, /tmp/korvala-wine-<user>-<hash>-desktop): ./test.sh does
+# so when it ends, and a prefix is made again on first use, or by `--make`, which makes it only.
 set -euo pipefail
-build=$(cd "$1" && pwd)
+build=$(cd "$1" && pwd -P)
 shift
-base=${KORVALA_WINEPREFIX:-/tmp/korvala-wine-$(id -u)-$(printf '%s' "$build" | md5sum | cut -c1-12)}
+hash=$(printf '%s' "$build" | md5sum | cut -c1-12)
+base=${KORVALA_WINEPREFIX:-/tmp/korvala-wine-$(id -u)-$hash}
 prefix=$base${KORVALA_WINEPREFIX_SUFFIX:-}
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-if [[ ${1:-} == --stop ]]; then
-    for each in "$base" "$base"-*; do
-        [[ -d $each ]] && WINEPREFIX=$each wineserver -k 2>/dev/null || true
+if [[ ${1:-} == --stop || ${1:-} == --remove ]]; then
+    # The desktop test's prefix may be another user's: run as root, it runs as nobody.
+    for each in "$base" "$base"-* /tmp/korvala-wine-*-"$hash"-desktop; do
+        [[ -d $each ]] || continue
+        if [[ -O $each ]]; then
+            WINEPREFIX=$each wineserver -k 2>/dev/null || true
+            WINEPREFIX=$each wineserver -w 2>/dev/null || true
+        fi
+        if [[ $1 == --remove ]]; then
+            rm -rf "$each"
+        fi
     done
     exit 0
 fi
@@ -22,6 +34,9 @@ if [[ ! -f $prefix/system.reg ]]; then
     # Several tests may start at once: one makes the prefix, the others wait for it.
     mkdir -p "$prefix"
     flock "$prefix/.init" bash -c '[[ -f $WINEPREFIX/system.reg ]] || wineboot -i >/dev/null 2>&1'
+fi
+if [[ ${1:-} == --make ]]; then
+    exit 0
 fi
 # 64-bit builds need wine64; Debian's wine picks the right loader for either.
 exec wine "$@"

@@ -32,7 +32,7 @@ struct Totals {
     std::uint64_t totalSize = 0;
 };
 
-constexpr std::size_t kChunk = 32 * 1024;
+constexpr std::size_t kChunk = std::size_t{32} * 1024;
 
 // The listings of the directories on the current path, one after the other: memory grows with
 // the depth and the directories' sizes, not with the number of entries walked.

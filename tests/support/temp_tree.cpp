@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -25,12 +27,6 @@ void Check(bool ok, const std::string& what) {
     if (!ok) {
         Fail(what);
     }
-}
-
-std::string WorkingDirectory() {
-    char buffer[4096];
-    Check(getcwd(buffer, sizeof buffer) != nullptr, "getcwd");
-    return buffer;
 }
 
 void WriteFile(int fd, std::int64_t size) {
@@ -63,8 +59,9 @@ TempTree::TempTree(const std::string& base) {
 TempTree::~TempTree() {
     try {
         RemoveTree(root_);
-    } catch (const std::exception&) {
-        // A leftover directory in /tmp is not worth failing a test run for.
+    } catch (const std::exception& error) {
+        // Not a reason to stop the test, but a failure: each run would leave its tree behind.
+        ADD_FAILURE() << "the temporary tree " << root_ << " was not removed: " << error.what();
     }
 }
 
@@ -123,8 +120,10 @@ void TempTree::Chain(const std::string& relative, int depth, std::int64_t fileSi
     close(dir);
 }
 
-void RemoveTree(const std::string& path) {
-    const std::string startedIn = WorkingDirectory();
+namespace {
+
+// Removes everything in `path`, and is left in it.
+void EmptyDirectory(const std::string& path) {
     chmod(path.c_str(), 0700);
     Check(chdir(path.c_str()) == 0, "chdir " + path);
     // Depth first by changing directory, so depth costs neither descriptors nor path length. Each
@@ -172,7 +171,27 @@ void RemoveTree(const std::string& path) {
         levels.push_back(std::move(below));
         list(levels.back());
     }
-    Check(chdir(startedIn.c_str()) == 0 || chdir("/") == 0, "chdir back");
+}
+
+}  // namespace
+
+void RemoveTree(const std::string& path) {
+    // Held open rather than named, so that a current directory that was itself removed (a test's
+    // earlier tree) is no obstacle and is where the caller is left again.
+    const int startedIn = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    Check(startedIn >= 0, "open .");
+    const auto goBack = [startedIn] {
+        const bool back = fchdir(startedIn) == 0;
+        close(startedIn);
+        return back;
+    };
+    try {
+        EmptyDirectory(path);
+    } catch (...) {
+        goBack();
+        throw;
+    }
+    Check(goBack(), "fchdir back");
     Check(rmdir(path.c_str()) == 0, "rmdir " + path);
 }
 

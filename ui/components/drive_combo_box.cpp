@@ -19,7 +19,7 @@ bool Holds(const std::string& mountPoint, const std::string& directory) {
 }
 
 QString DriveText(const Volume& drive) {
-    const QString mountPoint = QFile::decodeName(QByteArray::fromStdString(drive.Root));
+    QString mountPoint = QFile::decodeName(QByteArray::fromStdString(drive.Root));
     if (drive.Label.empty()) {
         return mountPoint;
     }

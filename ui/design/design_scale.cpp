@@ -8,7 +8,7 @@ namespace korvala::design {
 int ScaleDesignPixels(int value, int screenPixelsPerInch) {
     const long long product = static_cast<long long>(value) * screenPixelsPerInch;
     const long long magnitude =
-        (2 * std::llabs(product) + DesignPixelsPerInch) / (2 * DesignPixelsPerInch);
+        (2 * std::llabs(product) + DesignPixelsPerInch) / (2LL * DesignPixelsPerInch);
     return static_cast<int>(product < 0 ? -magnitude : magnitude);
 }
 

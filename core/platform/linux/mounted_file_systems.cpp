@@ -130,8 +130,9 @@ std::vector<Volume> MountedFileSystems(const std::string& mountTable,
             pseudo.push_back(mountPoint);
             continue;
         }
-        const bool insidePseudo = std::any_of(
-            pseudo.begin(), pseudo.end(), [&](const auto& p) { return IsBelow(mountPoint, p); });
+        const bool insidePseudo =
+            std::any_of(pseudo.begin(), pseudo.end(),
+                        [&point = mountPoint](const auto& p) { return IsBelow(point, p); });
         if (insidePseudo || ::access(mountPoint.c_str(), R_OK | X_OK) != 0) {
             continue;
         }

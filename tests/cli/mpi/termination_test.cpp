@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -25,6 +26,7 @@ int RoundsUntilOver(std::vector<Termination>& ring, int most = 10) {
 
 std::vector<Termination> Ring(int size) {
     std::vector<Termination> ring;
+    ring.reserve(static_cast<std::size_t>(size));
     for (int rank = 0; rank < size; ++rank) {
         ring.emplace_back(rank, size);
     }

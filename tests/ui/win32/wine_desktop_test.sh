@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # korvala.exe under Wine on a virtual X server with a window manager (openbox), looked at from
 # outside as a person would:
-#   wine_desktop_test.sh KORVALA_EXE WINDOW_PROBE_EXE
+#   wine_desktop_test.sh KORVALA_EXE WINDOW_PROBE_EXE CAPTION_HOLD_EXE
 # 1. It starts with the caption "Korvala". A click on Scan (xdotool, at the button's place) scans a
 #    prepared tree on Wine's drive Z:; right after, the main window's WM_NAME read with xprop from
 #    another process is the walk's last progress line, and the results window's edit control holds
@@ -25,31 +25,37 @@
 # 6. The directory list shows every subdirectory: names beginning with "." and Linux symbolic links
 #    to directories (which Wine shows as directories with a reparse point) too; opening a link's
 #    line goes to the link's path, and a scan there is of that path.
+# 7. A caption set through the scan's progress sink while the thread takes no message, as in a
+#    scan, is read by another X client meanwhile (caption_hold.cpp).
 # A directory without permissions stops only an ordinary user, so as root the whole test runs as
 # nobody. Each wait is bounded (the probe gives up after 20 s); the Wine server is ended at the end.
 set -euo pipefail
 korvala=$1
 probe=$2
+hold=$3
 
 if [[ $(id -u) -eq 0 ]]; then
     # Copies that nobody may read wherever the build lies; the copy of the test removes them.
     copies=$(mktemp -d /tmp/korvala-wine-desktop-copies-XXXXXX)
-    cp "$0" "$korvala" "$probe" "$copies/"
+    cp "$0" "$korvala" "$probe" "$hold" "$copies/"
     chown -R 65534:65534 "$copies"
     chmod -R a+rX "$copies"
     exec setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/tmp KORVALA_COPIES="$copies" \
         KORVALA_BUILT="$(realpath "$korvala")" \
-        "$copies/$(basename "$0")" "$copies/$(basename "$korvala")" "$copies/$(basename "$probe")"
+        "$copies/$(basename "$0")" "$copies/$(basename "$korvala")" "$copies/$(basename "$probe")" \
+        "$copies/$(basename "$hold")"
 fi
 
 if [[ ${KORVALA_ON_DISPLAY:-} != yes ]]; then
-    exec env KORVALA_ON_DISPLAY=yes xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$korvala" "$probe"
+    exec env KORVALA_ON_DISPLAY=yes xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$korvala" "$probe" "$hold"
 fi
 
 work=$(mktemp -d /tmp/korvala-wine-desktop-XXXXXX)
-# A prefix of this build's own: builds in other worktrees may run this test at the same time.
-prefix=/tmp/korvala-wine-desktop-$(id -u)-$(printf '%s' "${KORVALA_BUILT:-$(realpath "$korvala")}" |
-    md5sum | cut -c1-12)
+# A prefix of this build's own, as builds in other worktrees may run this test at the same time,
+# named after the build's folder (korvala.exe is in its bin/) as tools/wine-run.sh names the
+# build's own prefixes, whose --remove then removes this one too.
+build=$(dirname "$(dirname "${KORVALA_BUILT:-$(realpath "$korvala")}")")
+prefix=/tmp/korvala-wine-$(id -u)-$(printf '%s' "$build" | md5sum | cut -c1-12)-desktop
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=C.UTF-8
 finish() {
     # The prefix is kept: it goes back to the usual resolution whatever happened.
@@ -76,7 +82,7 @@ expect() {  # WHAT EXPECTED ACTUAL
     fi
 }
 
-# The prefix is kept between runs: making one takes a while.
+# The prefix is kept between runs, as making one takes a while (./test.sh removes it at its end).
 # (Wine makes a prefix only in a directory of the user's own.)
 if [[ ! -f $prefix/system.reg ]]; then
     mkdir -p "$prefix"
@@ -449,6 +455,17 @@ results=$(wine "$probe" results) || fail "no results window for the link"
 expect "the results window for the link" "$(printf '1 folders \r\n1 files 1536 bytes\r\n1.50 kilobytes\r\nIn tree %s\\link' "$listing")" "$results"
 wine "$probe" close-main
 wait "$korvala_pid" || true
+
+# 7. Wine sends a caption to the X server when the thread next looks at its messages or goes to
+#    the server for something else; a scan's thread does neither unless the sink makes it, and
+#    another client would see the captions in bursts, as Wine's buffer fills.
+coproc HOLD { wine "$hold"; }
+read -r held_window <&"${HOLD[0]}" || true
+held_window=${held_window%$'\r'}
+expect "a held thread's caption, read by another client" 'Z:\held  7  files and folders    Size: 42' \
+    "$(wm_name "$held_window")"
+eval "exec ${HOLD[1]}>&-"
+wait "$HOLD_PID" || true
 
 if [[ $failures -ne 0 ]]; then
     echo "$failures check(s) failed" >&2
