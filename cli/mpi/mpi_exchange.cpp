@@ -29,8 +29,10 @@ enum Tag : int {
 };
 
 // How long the calling thread waits between looks at the messages: a busy process answers a
-// request within this, and an idle one spends little of its processor on looking.
-constexpr std::chrono::microseconds kBusyPoll{200};
+// request within this, and an idle one spends little of its processor on looking. An idle
+// process waits for the answer, so a busy one looks as often: the time an idle process spends is
+// close to its requests times their round trip.
+constexpr std::chrono::microseconds kBusyPoll{50};
 constexpr std::chrono::microseconds kIdlePoll{50};
 
 void Send(int to, int tag, const void* data = nullptr, int bytes = 0) {

@@ -151,8 +151,10 @@ WalkJob ParallelTreeWalker::OpenRoot(const std::string& path) {
 
 void ParallelTreeWalker::WalkFrom(WalkJob rootJob, WorkExchange* exchange, bool fromRoot) {
     // A shared walk keeps more directories queued, so that a process asked for work has some to
-    // give at once, and enough at a time that it is not asked again soon.
-    constexpr std::size_t kQueuedForOthers = 32;
+    // give at once, and enough at a time that it is not asked again soon. Where one directory
+    // holds all the work (a root of a thousand large ones), every process's work comes out of one
+    // queue: with 32, each of 8 processes asked twice as often, and was idle a sixth of the walk.
+    constexpr std::size_t kQueuedForOthers = 128;
     const DescriptorPlan plan(workers_, DescriptorBudget(), exchange ? kQueuedForOthers : 0);
     WalkState state(plan.workers, plan);
     if (skipped_ && !exchange) {
