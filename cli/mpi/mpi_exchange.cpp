@@ -20,7 +20,8 @@ enum Tag : int {
     kAskForWork = 1,  // empty: the sender is idle
     kWork,            // paths below the root, each ended by a NUL: the answer to kAskForWork
     kNoWork,          // empty: the answer when there is none to spare
-    kToken,           // two int64: the termination token's count and colour
+    kReport,          // empty: from rank 0, asks for a report of the termination wave
+    kReported,        // two int64: the answer, the sender's count and colour, to rank 0
     kFigures,         // two int64: the sender's entries counted so far and their size, to rank 0
     kFailed,          // empty: the sender's walk met an error, to rank 0
     kStop,            // empty: from rank 0, the walk is stopped
@@ -34,6 +35,8 @@ enum Tag : int {
 // close to its requests times their round trip.
 constexpr std::chrono::microseconds kBusyPoll{50};
 constexpr std::chrono::microseconds kIdlePoll{50};
+// How long the end looks at the messages without pausing (Finish).
+constexpr std::chrono::milliseconds kFinishWithoutPause{2};
 
 void Send(int to, int tag, const void* data = nullptr, int bytes = 0) {
     MPI_Send(data, bytes, MPI_BYTE, to, tag, MPI_COMM_WORLD);
@@ -145,7 +148,7 @@ void Exchange::Run(SharedWalk& walk) {
         const bool idle = walk.Idle();
         const bool failed = walk.Failed();
         if (failed) {
-            // A failed process keeps the token, so that the walk cannot be found over before
+            // A failed process gives no report, so that the walk cannot be found over before
             // rank 0 has heard of the failure.
             if (!failureTold_) {
                 failureTold_ = true;
@@ -160,9 +163,11 @@ void Exchange::Run(SharedWalk& walk) {
             if (job_.Size() > 1 && !asking_) {
                 AskForWork();
             }
-            if (const auto pass = termination_.PassWhenIdle()) {
-                const std::int64_t token[2] = {pass->token.count, pass->token.black ? 1 : 0};
-                Send(pass->to, kToken, token, sizeof token);
+            if (termination_.AskWhenIdle()) {
+                SendToAll(kReport);
+            } else if (const auto report = termination_.ReportWhenIdle()) {
+                const std::int64_t sent[2] = {report->count, report->black ? 1 : 0};
+                Send(0, kReported, sent, sizeof sent);
             }
             if (termination_.Over()) {
                 ending_ = true;
@@ -234,9 +239,14 @@ void Exchange::Receive(SharedWalk& walk, int source, int tag) {
         case kNoWork:
             asking_ = false;
             break;
-        case kToken:
+        case kReport:
             if (!ending_) {
-                termination_.TokenArrived({int64At(0), int64At(1) != 0});
+                termination_.ReportAsked();
+            }
+            break;
+        case kReported:
+            if (!ending_) {
+                termination_.ReportArrived({int64At(0), int64At(1) != 0});
             }
             break;
         case kFigures:
@@ -310,9 +320,17 @@ void Exchange::SendToAll(int tag) {
 // order of the messages between two processes.
 void Exchange::Finish(SharedWalk& walk) {
     SendToAll(kLast);
+    // The others are at the end too, their walks over or stopped: looking without a pause for a
+    // moment saves the poll's delay at both steps, and one slow to come here is waited for with
+    // pauses.
+    const auto lookWithoutPause = std::chrono::steady_clock::now() + kFinishWithoutPause;
     while (finished_ < job_.Size() - 1 || asking_) {
         Serve(walk);
-        std::this_thread::sleep_for(kIdlePoll);
+        if (std::chrono::steady_clock::now() < lookWithoutPause) {
+            std::this_thread::yield();
+        } else {
+            std::this_thread::sleep_for(kIdlePoll);
+        }
     }
 }
 
