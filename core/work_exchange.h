@@ -18,10 +18,13 @@ public:
     // Whether every thread of this walk is idle with nothing queued: it has no work of its own
     // until it is given some.
     virtual bool Idle() = 0;
+    // Whether this walk has nothing queued: the time to ask for more, before its threads run
+    // out of work.
+    virtual bool Hungry() = 0;
     // Whether a thread of this walk has met an error; the walk throws it when the exchange has
     // returned. A walk that failed walks nothing more.
     virtual bool Failed() = 0;
-    // Waits up to `most`, less when the walk falls idle or fails.
+    // Waits up to `most`, less when the walk falls Hungry (or idle) or fails.
     virtual void Wait(std::chrono::microseconds most) = 0;
     // Takes part of this walk's queue of directories not yet entered, for another walk; empty
     // when it has none to spare.

@@ -17,7 +17,7 @@ namespace {
 
 // What the messages between the processes mean, by their tags.
 enum Tag : int {
-    kAskForWork = 1,  // empty: the sender is idle
+    kAskForWork = 1,  // empty: the sender has nothing queued
     kWork,            // paths below the root, each ended by a NUL: the answer to kAskForWork
     kNoWork,          // empty: the answer when there is none to spare
     kReport,          // empty: from rank 0, asks for a report of the termination wave
@@ -146,6 +146,7 @@ void Exchange::Run(SharedWalk& walk) {
             break;
         }
         const bool idle = walk.Idle();
+        const bool hungry = idle || walk.Hungry();
         const bool failed = walk.Failed();
         if (failed) {
             // A failed process gives no report, so that the walk cannot be found over before
@@ -159,10 +160,12 @@ void Exchange::Run(SharedWalk& walk) {
                 }
                 Send(0, kFailed);
             }
-        } else if (idle) {
+        } else if (hungry) {
             if (job_.Size() > 1 && !asking_) {
                 AskForWork();
             }
+        }
+        if (idle && !failed) {
             if (termination_.AskWhenIdle()) {
                 SendToAll(kReport);
             } else if (const auto report = termination_.ReportWhenIdle()) {
@@ -176,7 +179,7 @@ void Exchange::Run(SharedWalk& walk) {
             }
         }
         ShowProgress(walk, false);
-        if (idle || failed) {
+        if (hungry || failed) {
             std::this_thread::sleep_for(kIdlePoll);
         } else {
             walk.Wait(kBusyPoll);

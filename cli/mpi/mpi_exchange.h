@@ -55,11 +55,11 @@ public:
     const char* what() const noexcept override { return "the walk was stopped"; }
 };
 
-// Shares the work of the job's walks: an idle process asks a random other for work, and one with
-// directories queued gives it part of them by path. Termination is Dijkstra and Safra's counting
-// in waves from rank 0 (termination.h). The first process to fail tells rank 0, which stops them
-// all. With a progress sink, rank 0 gives the running figures of the whole job at most every
-// interval.
+// Shares the work of the job's walks: a process with nothing queued asks a random other for work,
+// and one with directories queued gives it part of them by path. Termination is Dijkstra and
+// Safra's counting in waves from rank 0 (termination.h). The first process to fail tells rank 0,
+// which stops them all. With a progress sink, rank 0 gives the running figures of the whole job at
+// most every interval.
 class Exchange : public WorkExchange {
 public:
     using RunningFigures = std::function<void(std::int64_t items, std::int64_t size)>;

@@ -59,6 +59,7 @@ public:
     explicit SharedPart(WalkState& state) : state_(state) {}
 
     bool Idle() override { return state_.Idle(); }
+    bool Hungry() override { return state_.Hungry(); }
     bool Failed() override {
         if (state_.NoWorkerLeft()) {
             // Every thread started lacked the memory to begin, and this one is the exchange's.
@@ -66,7 +67,7 @@ public:
         }
         return state_.Stopped();
     }
-    void Wait(std::chrono::microseconds most) override { state_.WaitForIdle(most); }
+    void Wait(std::chrono::microseconds most) override { state_.WaitForHunger(most); }
     std::vector<std::string> GiveAway() override {
         std::vector<std::string> paths;
         for (WalkJob& job : state_.TakeHalf()) {

@@ -31,10 +31,13 @@ bool WalkState::Take(WalkJob& job) {
             queue_.pop_front();
             queued_.store(queue_.size(), std::memory_order_relaxed);
             ++busy_;
+            if (shared_ && queue_.empty()) {
+                done_.notify_all();  // nothing left queued: the exchange may ask for more
+            }
             return true;
         }
-        if (busy_ == 0 && shared_) {
-            done_.notify_all();  // idle: the exchange may find work elsewhere
+        if (shared_) {
+            done_.notify_all();  // waiting: the exchange may find work elsewhere
         } else if (busy_ == 0) {
             finished_ = true;
             lock.unlock();
@@ -56,10 +59,14 @@ bool WalkState::NoWorkerLeft() {
     return neverStarted_ >= workers_;
 }
 
-bool WalkState::WaitForIdle(std::chrono::microseconds interval) {
+bool WalkState::Hungry() {
+    const std::lock_guard lock(mutex_);
+    return queue_.empty();
+}
+
+bool WalkState::WaitForHunger(std::chrono::microseconds interval) {
     std::unique_lock lock(mutex_);
-    return done_.wait_for(lock, interval,
-                          [this] { return (busy_ == 0 && queue_.empty()) || Stopped(); });
+    return done_.wait_for(lock, interval, [this] { return queue_.empty() || Stopped(); });
 }
 
 std::vector<WalkJob> WalkState::TakeHalf() {

@@ -85,10 +85,12 @@ public:
     const SharedRoot* Shared() const { return shared_; }
     // Whether every worker is idle with nothing queued.
     bool Idle();
+    // Whether nothing is queued: the time to find more elsewhere, before a worker runs out.
+    bool Hungry();
     // Whether no worker is left to walk: none could start, or every one lacked the memory.
     bool NoWorkerLeft();
-    // Waits up to `interval` for every worker to be idle, or for the walk to stop; true then.
-    bool WaitForIdle(std::chrono::microseconds interval);
+    // Waits up to `interval` for the walk to be Hungry, or to stop; true then.
+    bool WaitForHunger(std::chrono::microseconds interval);
     // Takes half the queue (rounded up), the oldest jobs first, for another process.
     std::vector<WalkJob> TakeHalf();
     // Ends a shared walk: the idle workers' Take returns false.
