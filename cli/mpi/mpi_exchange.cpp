@@ -30,10 +30,10 @@ enum Tag : int {
 };
 
 // How long the calling thread waits between looks at the messages: a busy process answers a
-// request within this, and an idle one spends little of its processor on looking. An idle
-// process waits for the answer, so a busy one looks as often: the time an idle process spends is
-// close to its requests times their round trip.
-constexpr std::chrono::microseconds kBusyPoll{50};
+// request within this, and an idle one spends little of its processor on looking. A process asks
+// as soon as it has nothing queued, while its threads still walk, so the answer may take a while:
+// a busy process looking every 50 us took more processor time from its walk than it saved others.
+constexpr std::chrono::microseconds kBusyPoll{200};
 constexpr std::chrono::microseconds kIdlePoll{50};
 // How long the end looks at the messages without pausing (Finish).
 constexpr std::chrono::milliseconds kFinishWithoutPause{2};

@@ -154,7 +154,7 @@ void ParallelTreeWalker::WalkFrom(WalkJob rootJob, WorkExchange* exchange, bool 
     // A shared walk keeps more directories queued, so that a process asked for work has some to
     // give at once, and enough at a time that it is not asked again soon. Where one directory
     // holds all the work (a root of a thousand large ones), every process's work comes out of one
-    // queue: with 32, each of 8 processes asked twice as often, and was idle a sixth of the walk.
+    // queue: with 32 rather than 128, 8 processes of 2 threads took a tenth longer on that tree.
     constexpr std::size_t kQueuedForOthers = 128;
     const DescriptorPlan plan(workers_, DescriptorBudget(), exchange ? kQueuedForOthers : 0);
     WalkState state(plan.workers, plan);
