@@ -1,6 +1,8 @@
 #include "mpi_exchange.h"
 
+#include <fcntl.h>
 #include <mpi.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -42,6 +44,26 @@ void Send(int to, int tag, const void* data = nullptr, int bytes = 0) {
     MPI_Send(data, bytes, MPI_BYTE, to, tag, MPI_COMM_WORLD);
 }
 
+// Grows the descriptor table to hold this many before there are threads. The kernel grows the
+// table of a process with threads (MPI's own, then the walk's) only after an RCU grace period, a
+// few milliseconds at each doubling past 64, and the walk's queue of some 130 open directories
+// met two of them mid-walk: 8 processes walked the source tree in 0.13 s instead of 0.08 s. A
+// process mpirun starts itself inherits a large table; one started through a wrapper (time, a
+// shell) begins with 64.
+constexpr int kDescriptorTable = 1024;
+
+void ReserveDescriptorTable() {
+    const int fd = ::open("/", O_PATH | O_CLOEXEC);
+    if (fd < 0) {
+        return;  // the walk grows it as it needs
+    }
+    // Past the open-file limit there is nothing to reserve.
+    if (const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, kDescriptorTable - 1); high >= 0) {
+        ::close(high);
+    }
+    ::close(fd);
+}
+
 std::vector<char> Packed(const std::vector<std::string>& paths) {
     std::vector<char> packed;
     for (const std::string& path : paths) {
@@ -66,6 +88,7 @@ std::vector<std::string> Unpacked(const std::vector<char>& packed) {
 }  // namespace
 
 Job::Job(int& argc, char**& argv) {
+    ReserveDescriptorTable();
     // The walk's own threads never call MPI; the one that runs the exchange does.
     int provided = 0;
     MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided);
