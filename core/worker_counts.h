@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/checked_math.h"
 #include "core/scan_totals.h"
 
 namespace korvala {
@@ -17,7 +18,17 @@ struct WorkerCounts {
     std::int64_t fileBytes = 0;
 
     // Counts one entry of `size` bytes; throws EIntOverflow when a sum goes past its range.
-    void Count(std::int64_t size, bool isDirectory);
+    // Inline: the walks call it for every entry.
+    void Count(std::int64_t size, bool isDirectory) {
+        CheckedAdd(totalSize, size);
+        ++items;
+        if (isDirectory) {
+            ++folders;
+        } else {
+            CheckedAdd(fileBytes, size);
+            ++files;
+        }
+    }
 };
 
 // Adds one worker's figures to the scan's, as the one-thread walk would have counted them:
