@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -41,7 +45,8 @@ class Stopped : public std::exception {};
 // lock that every hand-over takes; the first failure stops them all.
 class Pool {
 public:
-    explicit Pool(std::size_t walks) : idle_(walks, false) {}
+    Pool(std::size_t walks, std::function<void()> onHandOver)
+        : idle_(walks, false), onHandOver_(std::move(onHandOver)) {}
 
     class Part : public WorkExchange {
     public:
@@ -79,6 +84,9 @@ private:
                     handedOver_ += static_cast<std::int64_t>(given.size());
                     idle_[index] = false;
                     walk.Receive(std::move(given));
+                    if (onHandOver_) {
+                        onHandOver_();
+                    }
                 } else if (!idle_[index] && paths_.size() < 4) {
                     for (std::string& path : walk.GiveAway()) {
                         paths_.push_back(std::move(path));
@@ -99,6 +107,42 @@ private:
     bool over_ = false;
     bool stopped_ = false;
     std::int64_t handedOver_ = 0;
+    std::function<void()> onHandOver_;
+};
+
+// The real calls, except that every listing below the root waits until the pool has handed a
+// directory over, so that however fast the first walk is, the others have a share of its work.
+// The wait is bounded: an exchange that never hands over fails the test instead of hanging it.
+class ListingsHeldUntilHandedOver final : public PosixDirectoryOps {
+public:
+    explicit ListingsHeldUntilHandedOver(const std::string& root) {
+        struct stat status {};
+        ::stat(root.c_str(), &status);
+        root_ = status.st_ino;
+    }
+
+    void Release() {
+        {
+            const std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        wake_.notify_all();
+    }
+
+    long ReadEntries(int fd, char* buffer, std::size_t size) override {
+        struct stat status {};
+        if (::fstat(fd, &status) == 0 && status.st_ino != root_) {
+            std::unique_lock lock(mutex_);
+            wake_.wait_for(lock, std::chrono::seconds(10), [this] { return released_; });
+        }
+        return PosixDirectoryOps::ReadEntries(fd, buffer, size);
+    }
+
+private:
+    ino_t root_ = 0;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool released_ = false;
 };
 
 struct Outcome {
@@ -109,8 +153,8 @@ struct Outcome {
 
 // `walks` walks of `workers` threads each, the first from the root, sharing through one pool.
 Outcome Shared(const std::string& root, std::size_t walks, unsigned workers,
-               DirectoryOps& ops = SystemDirectoryOps()) {
-    Pool pool(walks);
+               DirectoryOps& ops = SystemDirectoryOps(), std::function<void()> onHandOver = {}) {
+    Pool pool(walks, std::move(onHandOver));
     std::vector<ScanStatistics> totals(walks, ScanStatistics{1, 0, 0, 0, 0});
     std::vector<std::string> errors(walks);
     std::vector<std::thread> threads;
@@ -194,7 +238,9 @@ TEST_P(SharedWalkTest, WalksTogetherCountWhatOneThreadCounts) {
     const TempTree tree;
     MakeTree(tree);
     const ScanStatistics expected = OneThread(tree.Root());
-    const Outcome outcome = Shared(tree.Root(), GetParam().walks, GetParam().workers);
+    ListingsHeldUntilHandedOver ops(tree.Root());
+    const Outcome outcome =
+        Shared(tree.Root(), GetParam().walks, GetParam().workers, ops, [&ops] { ops.Release(); });
     EXPECT_TRUE(outcome.errors.empty());
     EXPECT_EQ(outcome.totals, expected);
     EXPECT_GT(outcome.handedOver, 0);
