@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/checked_math.h"
+#include "core/errors.h"
 #include "core/scan_totals.h"
 
 namespace korvala {
@@ -35,5 +36,18 @@ struct WorkerCounts {
 // ItemCount ends one past the number of entries, and a field that would go past its range throws
 // EIntOverflow, exactly when the one-thread walk would on the same tree.
 void AddCounts(ScanStatistics& totals, const WorkerCounts& counts);
+
+// Adds what every worker of a failed walk (anything with `Counted()`) had counted to the scan's:
+// what fits is kept, and an overflow is passed over, as the walk's own error is the one to report.
+template <typename Workers>
+void KeepCountsOfFailedWalk(ScanStatistics& totals, const Workers& workers) {
+    for (const auto& worker : workers) {
+        try {
+            AddCounts(totals, worker->Counted());
+        } catch (const EIntOverflow&) {
+            // what fits is kept
+        }
+    }
+}
 
 }  // namespace korvala

@@ -203,13 +203,7 @@ void ParallelTreeWalker::WalkFrom(WalkJob rootJob, WorkExchange* exchange, bool 
     }
     threads.Join();
     if (const std::exception_ptr error = state.Error()) {
-        for (const auto& worker : workers) {
-            try {
-                AddCounts(totals_, worker->Counted());
-            } catch (const EIntOverflow&) {
-                // figures of a failed scan: what fits is kept
-            }
-        }
+        KeepCountsOfFailedWalk(totals_, workers);
         std::rethrow_exception(error);
     }
     for (const auto& worker : workers) {
