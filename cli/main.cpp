@@ -10,11 +10,10 @@
 #include "cli/failure_text.h"
 #include "cli/output_stream.h"
 #include "cli/progress_printer.h"
+#include "cli/written_output.h"
 #include "core/current_directory.h"
 #include "core/errors.h"
 #include "core/scan.h"
-#include "core/scan_texts.h"
-#include "core/scan_totals.h"
 #include "core/separators.h"
 
 #ifdef _WIN32
@@ -24,14 +23,8 @@
 namespace {
 
 using korvala::cli::OutputStream;
-
-// Writes all of `text`; a full disk or a reader gone is an error with the system's number, so
-// that it is reported as a failed scan's is.
-void WriteAll(OutputStream& stream, const std::string& text) {
-    if (!stream.Write(text)) {
-        throw korvala::EInOutError(stream.Error());
-    }
-}
+using korvala::cli::WriteAll;
+using korvala::cli::WriteResults;
 
 // Scans as the Scan button does and prints the results; the root is named as the system reports
 // it after entering it, so "." becomes the full path, and the scan walks the directory entered,
@@ -65,14 +58,7 @@ int Scan(const korvala::cli::CommandLine& commandLine, const korvala::Separators
     }
     errors.Write(named);  // as a failure's own report: nothing more to say when it cannot be
 
-    const auto& totals = korvala::ScanTotals;
-    std::string text;
-    for (const std::string& line : korvala::ResultLines(totals.FolderCount, totals.FileCount,
-                                                        totals.FileBytes, root, separators)) {
-        text += line;
-        text += '\n';
-    }
-    WriteAll(output, text);
+    WriteResults(output, root, separators);
     return skipped.empty() ? 0 : 1;
 }
 

@@ -23,8 +23,10 @@ template <typename Job>
 class WalkQueue {
 public:
     // `workers` start busy, so that the walk cannot look over before they have taken a job; the
-    // queue asks for work while it holds fewer than two jobs a worker.
-    explicit WalkQueue(unsigned workers) : busy_(workers), capacity_(2 * std::size_t{workers}) {}
+    // queue asks for work while it holds fewer than `capacity` jobs, by default two a worker.
+    explicit WalkQueue(unsigned workers) : WalkQueue(workers, 2 * std::size_t{workers}) {}
+    WalkQueue(unsigned workers, std::size_t capacity)
+        : busy_(workers), capacity_(capacity), workers_(workers) {}
     WalkQueue(const WalkQueue&) = delete;
     WalkQueue& operator=(const WalkQueue&) = delete;
 
@@ -42,12 +44,13 @@ public:
     }
 
     // Called by a worker that has finished its job (or not yet begun): waits for the next one.
-    // Returns false when the walk is over: every worker idle with nothing queued, or stopped.
+    // Returns false when the walk is over: every worker idle with nothing queued, or stopped. A
+    // queue held open is over only when End is called; its idle workers wait for work until then.
     bool Take(Job& job) {
         std::unique_lock lock(mutex_);
         --busy_;
         for (;;) {
-            if (Stopped()) {
+            if (Stopped() || finished_) {
                 return false;
             }
             if (!queue_.empty()) {
@@ -55,9 +58,14 @@ public:
                 queue_.pop_front();
                 queued_.store(queue_.size(), std::memory_order_relaxed);
                 ++busy_;
+                if (heldOpen_ && queue_.empty()) {
+                    done_.notify_all();  // whoever holds it open may find more elsewhere
+                }
                 return true;
             }
-            if (busy_ == 0) {
+            if (heldOpen_) {
+                done_.notify_all();  // a worker waits: whoever holds it open may find work
+            } else if (busy_ == 0) {
                 finished_ = true;
                 lock.unlock();
                 wake_.notify_all();
@@ -68,14 +76,33 @@ public:
         }
     }
 
-    // Takes `count` workers that were never started off the busy ones, so that the walk ends
-    // when those started are idle.
+    // Takes `count` workers that were never started, or could not start walking, off the busy
+    // ones, so that the walk ends when those started are idle.
     void NeverStarted(unsigned count) {
         {
             const std::lock_guard lock(mutex_);
             busy_ -= count;
+            neverStarted_ += count;
         }
         wake_.notify_all();
+        done_.notify_all();
+    }
+    // Whether no worker is left to walk: none could start, or none that did could begin.
+    bool NoWorkerLeft() {
+        const std::lock_guard lock(mutex_);
+        return neverStarted_ >= workers_;
+    }
+
+    // Keeps the walk going while every worker is idle, until End; before any worker starts.
+    void HoldOpen() { heldOpen_ = true; }
+    // Ends the walk: the idle workers' Take returns false.
+    void End() {
+        {
+            const std::lock_guard lock(mutex_);
+            finished_ = true;
+        }
+        wake_.notify_all();
+        done_.notify_all();
     }
 
     // Keeps the first error and stops every worker.
@@ -109,19 +136,26 @@ public:
     std::int64_t ProgressItems() const { return items_.load(std::memory_order_relaxed); }
     std::int64_t ProgressSize() const { return size_.load(std::memory_order_relaxed); }
 
-private:
+protected:
+    // For a system's own extras, under mutex_: they notify wake_ when there is work for the
+    // workers and done_ when the walk may have ended, gone idle, or (held open) run out of jobs.
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
     std::deque<Job> queue_;
     unsigned busy_;
     bool finished_ = false;
+    std::atomic<std::size_t> queued_{0};
+
+private:
     std::exception_ptr error_;
     std::atomic<bool> stopped_{false};
-    std::atomic<std::size_t> queued_{0};
     const std::size_t capacity_;
     std::atomic<std::int64_t> items_{0};
     std::atomic<std::int64_t> size_{0};
+    const unsigned workers_;
+    unsigned neverStarted_ = 0;
+    bool heldOpen_ = false;
 };
 
 }  // namespace korvala

@@ -18,6 +18,7 @@
 #include "cli/mpi/mpi_exchange.h"
 #include "cli/output_stream.h"
 #include "cli/progress_printer.h"
+#include "cli/written_output.h"
 #include "core/current_directory.h"
 #include "core/errors.h"
 #include "core/parallel_scan.h"
@@ -29,6 +30,8 @@
 namespace {
 
 using korvala::cli::OutputStream;
+using korvala::cli::WriteAll;
+using korvala::cli::WriteResults;
 
 constexpr std::string_view kProgram = "korvala-scan-mpi";
 constexpr std::chrono::milliseconds kProgressInterval{50};
@@ -51,12 +54,6 @@ const char* const kUsage =
     "                  error\n"
     "  --help          show this help and exit\n"
     "  --version       show the version and exit\n";
-
-void WriteAll(OutputStream& stream, const std::string& text) {
-    if (!stream.Write(text)) {
-        throw korvala::EInOutError(stream.Error());
-    }
-}
 
 // A process of the job that ends (killed, out of memory) has mpirun end the others; rank 0 says
 // that no result is coming rather than vanish without a word.
@@ -83,18 +80,6 @@ std::vector<const char*> WithoutVerbose(int argc, char** argv, bool& verbose) {
         kept.push_back(argv[i]);
     }
     return kept;
-}
-
-void PrintResults(OutputStream& output, const std::string& root,
-                  const korvala::Separators& separators) {
-    const auto& totals = korvala::ScanTotals;
-    std::string text;
-    for (const std::string& line : korvala::ResultLines(totals.FolderCount, totals.FileCount,
-                                                        totals.FileBytes, root, separators)) {
-        text += line;
-        text += '\n';
-    }
-    WriteAll(output, text);
 }
 
 // The walk of the whole job from `root`, on every rank. Rank 0 prints what korvala-scan would:
@@ -183,7 +168,7 @@ int Scan(const korvala::mpi::Job& job, const korvala::cli::CommandLine& commandL
         named += std::string(kProgram) + ": " + korvala::cli::FailureText(error) + "\n";
     }
     errors.Write(named);
-    PrintResults(output, root, separators);
+    WriteResults(output, root, separators);
     if (verbose) {
         char text[300];
         if (whole->complete) {

@@ -15,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/checked_math.h"
 #include "core/errors.h"
 #include "core/parallel_scan.h"
 #include "core/platform/linux/descriptor_budget.h"
@@ -34,24 +33,6 @@ namespace {
 // A worker's calls nest a few frames deep whatever the tree (its levels are on the heap), so a
 // small stack does; 64 threads of the default 8 MiB would take half a gigabyte of address space.
 constexpr std::size_t kWorkerStackBytes = std::size_t{512} << 10;
-
-// Adds one worker's figures to the scan's, as the one-thread walk would have: ItemCount ends one
-// past the number of entries, and every field keeps to its range.
-void AddCounts(ScanStatistics& totals, const WorkerCounts& counts) {
-    const auto add32 = [](std::int32_t& field, std::int64_t value) {
-        std::int64_t sum = field;
-        CheckedAdd(sum, value);
-        if (sum > INT32_MAX) {
-            throw EIntOverflow();
-        }
-        field = static_cast<std::int32_t>(sum);
-    };
-    add32(totals.ItemCount, counts.items);
-    add32(totals.FileCount, counts.files);
-    add32(totals.FolderCount, counts.folders);
-    CheckedAdd(totals.TotalSize, counts.totalSize);
-    CheckedAdd(totals.FileBytes, counts.fileBytes);
-}
 
 // What the exchange sees of this process's walk.
 class SharedPart : public SharedWalk {
@@ -225,13 +206,7 @@ void ParallelTreeWalker::WalkFrom(WalkJob rootJob, WorkExchange* exchange, bool 
     }
     threads.Join();
     if (const std::exception_ptr error = state.Error()) {
-        for (const auto& worker : workers) {
-            try {
-                AddCounts(totals_, worker->Counted());
-            } catch (const EIntOverflow&) {
-                // figures of a failed scan: what fits is kept
-            }
-        }
+        KeepCountsOfFailedWalk(totals_, workers);
         std::rethrow_exception(error);
     }
     for (const auto& worker : workers) {

@@ -12,7 +12,6 @@
 #include <string>
 #include <utility>
 
-#include "core/checked_math.h"
 #include "core/errors.h"
 #include "core/platform/linux/pseudo_file_systems.h"
 
@@ -354,16 +353,11 @@ int ParallelWorker::Count(int fd, const char* name, std::uint32_t position) {
     if (result < 0) {
         return result;
     }
-    const std::int64_t size = status.st_size;
-    // A worker's sums are parts of the whole, so one that overflows means the whole does.
-    CheckedAdd(counts_.totalSize, size);
-    ++counts_.items;
-    if (!S_ISDIR(status.st_mode)) {
-        CheckedAdd(counts_.fileBytes, size);
-        ++counts_.files;
+    const bool isDirectory = S_ISDIR(status.st_mode);
+    counts_.Count(status.st_size, isDirectory);
+    if (!isDirectory) {
         return 0;
     }
-    ++counts_.folders;
     subdirectories_.push_back(
         Subdirectory{names_.size(), {status.st_dev, status.st_ino}, position});
     names_.insert(names_.end(), name, name + std::strlen(name) + 1);

@@ -13,17 +13,9 @@
 #include "core/platform/linux/dirent_listing.h"
 #include "core/platform/linux/unique_fd.h"
 #include "core/platform/linux/walk_state.h"
+#include "core/worker_counts.h"
 
 namespace korvala {
-
-// What one worker has counted: its part of the scan's figures.
-struct WorkerCounts {
-    std::int64_t items = 0;
-    std::int64_t files = 0;
-    std::int64_t folders = 0;
-    std::int64_t totalSize = 0;
-    std::int64_t fileBytes = 0;
-};
 
 // A directory a walk that keeps going counted but could not enter, with its place in the order
 // the one-thread walk would have met it.

@@ -82,13 +82,7 @@ void ParallelTreeWalker::Walk() {
         thread.join();
     }
     if (const std::exception_ptr error = queue.Error()) {
-        for (const auto& worker : workers) {
-            try {
-                AddCounts(totals_, worker->Counted());
-            } catch (const EIntOverflow&) {
-                // figures of a failed scan: what fits is kept
-            }
-        }
+        KeepCountsOfFailedWalk(totals_, workers);
         std::rethrow_exception(error);
     }
     for (const auto& worker : workers) {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/walk_queue.h"
+#include "core/worker_counts.h"
 #include "file_calls.h"
-#include "worker_counts.h"
 
 namespace korvala {
 

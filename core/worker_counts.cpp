@@ -1,21 +1,10 @@
-#include "worker_counts.h"
+#include "core/worker_counts.h"
 
 #include <cstdint>
 
 #include "core/checked_math.h"
 
 namespace korvala {
-
-void WorkerCounts::Count(std::int64_t size, bool isDirectory) {
-    CheckedAdd(totalSize, size);
-    ++items;
-    if (isDirectory) {
-        ++folders;
-    } else {
-        CheckedAdd(fileBytes, size);
-        ++files;
-    }
-}
 
 void AddCounts(ScanStatistics& totals, const WorkerCounts& counts) {
     const auto add32 = [](std::int32_t& field, std::int64_t value) {
