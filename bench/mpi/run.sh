@@ -5,7 +5,8 @@
 # through one client with 1 and 15 threads, and korvala-scan-mpi with 1, 2, 4, 8 and 15
 # processes, each process through a client of its own at the same path (client.sh).
 # Usage (as root, for the mount namespaces): run.sh BUILD_DIRECTORY [DELAY_US [RUNS]]; ONLY=mpi
-# leaves out korvala-scan's two runs (over a minute at 500 us).
+# leaves out korvala-scan's two runs (over a minute at 500 us); PROCESSES (default "1 2 4 8 15")
+# picks the process counts and THREADS (default 1) the threads a process, a list for several.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 delay=${2:-500}
@@ -56,11 +57,14 @@ for run in $(seq "$runs"); do
         echo "korvala-scan --jobs $jobs, one client: $(seconds "${client[@]}" \
             "$build/cli/korvala-scan" --jobs "$jobs" "$mountpoint") s"
     done
-    for processes in 1 2 4 8 15; do
-        t=$(seconds "${mpirun[@]}" -n "$processes" "${client[@]}" \
-            "$build/cli/mpi/korvala-scan-mpi" --verbose "$mountpoint")
-        walk=$(grep -o 'walk [0-9.]* s' /tmp/korvala-bench-client.err)
-        spread=$(grep -o '[0-9]* to [0-9]* entries a process' /tmp/korvala-bench-client.err)
-        echo "korvala-scan-mpi -n $processes, a client each: $t s ($walk; $spread)"
+    for threads in ${THREADS:-1}; do
+        for processes in ${PROCESSES:-1 2 4 8 15}; do
+            t=$(seconds "${mpirun[@]}" -n "$processes" "${client[@]}" \
+                "$build/cli/mpi/korvala-scan-mpi" --jobs "$threads" --verbose "$mountpoint")
+            walk=$(grep -o 'walk [0-9.]* s' /tmp/korvala-bench-client.err)
+            spread=$(grep -o '[0-9]* to [0-9]* entries a process' /tmp/korvala-bench-client.err)
+            echo "korvala-scan-mpi -n $processes --jobs $threads, a client each: $t s" \
+                "($walk; $spread)"
+        done
     done
 done
