@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # korvala-scan-mpi on the real benchmark trees with a warm cache, beside korvala-scan --jobs 0 on
 # the same machine: the walk itself (first directory handed out to the totals reduced, from
-# --verbose), the wall time with mpirun's start, and the largest resident set of any process.
+# --verbose), the wall time with mpirun's start, and the largest resident set of any process (in
+# a run of its own, as time(1) round each process adds to the wall time).
 # Usage: warm.sh BUILD_DIRECTORY [PROCESSES [RUNS]]; the trees from bench/make_trees.sh.
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -10,7 +11,9 @@ runs=${3:-5}
 trees=${BENCH_TREES:-/tmp/korvala-bench}
 transport=${MPI_TRANSPORT---mca pml ob1 --mca btl self,vader}
 # shellcheck disable=SC2206
-mpirun=(mpirun -q --oversubscribe --allow-run-as-root --bind-to none $transport -n "$processes")
+# mpirun's own binding of the processes, as a user's mpirun has it (here, to every processor):
+# `--bind-to none`, which should bind no differently, takes 0.2 s longer to start 8 processes.
+mpirun=(mpirun -q --oversubscribe --allow-run-as-root $transport -n "$processes")
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 
@@ -30,12 +33,18 @@ for tree in wide source deep; do
     one=$(for _ in $(seq "$runs"); do wall "$build/cli/korvala-scan" --jobs 0 "$root"; done | median)
     for jobs in 1 2; do
         : >"$out"
+        # The wall times without a wrapper round each process: starting one is not the program's.
         whole=$(for _ in $(seq "$runs"); do
-            wall "${mpirun[@]}" /usr/bin/time -f 'rss %M' "$build/cli/mpi/korvala-scan-mpi" \
-                --verbose --jobs "$jobs" "$root"
+            wall "${mpirun[@]}" "$build/cli/mpi/korvala-scan-mpi" --verbose --jobs "$jobs" "$root"
         done | median)
         walk=$(grep -o 'walk [0-9.]* s' "$out" | awk '{ print $2 }' | median)
-        rss=$(grep -o 'rss [0-9]*' "$out" | awk '{ print $2 }' | sort -n | tail -n 1)
+        # The memory in a run of its own, each process under time(1), one file each so that their
+        # lines cannot mix on mpirun's standard error.
+        rss_dir=$(mktemp -d)
+        "${mpirun[@]}" sh -c 'exec /usr/bin/time -o "$0/$OMPI_COMM_WORLD_RANK" -f "%M" "$@"' \
+            "$rss_dir" "$build/cli/mpi/korvala-scan-mpi" --jobs "$jobs" "$root" >/dev/null
+        rss=$(cat "$rss_dir"/* | sort -n | tail -n 1)
+        rm -rf "$rss_dir"
         printf '%-6s korvala-scan --jobs 0 %.3f s; -n %s --jobs %s: walk %.3f s (%.2fx), ' \
             "$tree" "$one" "$processes" "$jobs" "$walk" "$(echo "$walk / $one" | bc -l)"
         printf 'wall %.3f s (%.2fx), largest process %.1f MB\n' "$whole" \
