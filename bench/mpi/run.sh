@@ -20,9 +20,11 @@ client=("$here/client.sh" "$passthrough" "$model" "$delay" "$mountpoint")
 # which probes for networks and takes 0.2 s longer to start here).
 transport=${MPI_TRANSPORT---mca pml ob1 --mca btl self,vader}
 # shellcheck disable=SC2206
-# mpirun's own binding of the processes, as a user's mpirun has it (here, to every processor):
-# `--bind-to none`, which should bind no differently, takes 0.2 s longer to start 8 processes.
-mpirun=(mpirun -q --oversubscribe --allow-run-as-root $transport)
+# Every process may run on every processor of its socket, whatever their number: mpirun binds a
+# job of one or two processes to a core each by default (and with it a client started inside the
+# process). `--bind-to none` would bind alike on this one-socket machine but takes 0.2 s longer to
+# start 8 processes.
+mpirun=(mpirun -q --oversubscribe --allow-run-as-root --bind-to socket $transport)
 
 # 50 directories of 20 directories of 50 files: 51,050 entries below the root, 51,051 with it.
 if [ ! -f "$model/.made" ]; then
