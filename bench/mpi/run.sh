@@ -2,10 +2,11 @@
 # The MPI benchmark: a model of a cluster file system's clients on this one machine. Each client
 # is a slow passthrough (slow_passthrough.cpp: single-threaded, no readdirplus, DELAY_US in every
 # status and listing request) of the model tree, mounted afresh for every run; korvala-scan walks
-# through one client with 1 and 15 threads, and korvala-scan-mpi with 1, 2, 4, 8 and 15
-# processes, each process through a client of its own at the same path (client.sh).
+# through one client with 1 and 15 threads (and with 1 on one processor with its client), and
+# korvala-scan-mpi with 1, 2, 4, 8 and 15 processes, each process through a client of its own at
+# the same path (client.sh).
 # Usage (as root, for the mount namespaces): run.sh BUILD_DIRECTORY [DELAY_US [RUNS]]; ONLY=mpi
-# leaves out korvala-scan's two runs (over a minute at 500 us); PROCESSES (default "1 2 4 8 15")
+# leaves out korvala-scan's three runs (about two minutes at 500 us); PROCESSES (default "1 2 4 8 15")
 # picks the process counts and THREADS (default 1) the threads a process, a list for several.
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -20,11 +21,23 @@ client=("$here/client.sh" "$passthrough" "$model" "$delay" "$mountpoint")
 # which probes for networks and takes 0.2 s longer to start here).
 transport=${MPI_TRANSPORT---mca pml ob1 --mca btl self,vader}
 # shellcheck disable=SC2206
-# Every process may run on every processor of its socket, whatever their number: mpirun binds a
-# job of one or two processes to a core each by default (and with it a client started inside the
-# process). `--bind-to none` would bind alike on this one-socket machine but takes 0.2 s longer to
-# start 8 processes.
-mpirun=(mpirun -q --oversubscribe --allow-run-as-root --bind-to socket $transport)
+mpirun=(mpirun -q --oversubscribe --allow-run-as-root $transport)
+# Where each process runs, and its client with it (client.sh starts the client inside the
+# process's binding). A process of one thread is bound to a core of its own, as one process a core
+# is started on a cluster, and its client shares that core, as a kernel client's work runs on the
+# processor of the process that asks; a process of more threads may run on every processor of the
+# socket, since its threads need processors of their own, as does every process when there are
+# more processes than processors. BIND overrides both (`--bind-to none`
+# binds alike on this one-socket machine but takes 0.2 s longer to start 8 processes).
+binding() {  # PROCESSES THREADS
+    if [ -n "${BIND:-}" ]; then
+        echo "$BIND"
+    elif [ "$2" = 1 ] && [ "$1" -le "$(nproc)" ]; then
+        echo core
+    else
+        echo socket
+    fi
+}
 
 # 50 directories of 20 directories of 50 files: 51,050 entries below the root, 51,051 with it.
 if [ ! -f "$model/.made" ]; then
@@ -61,14 +74,21 @@ for run in $(seq "$runs"); do
         echo "korvala-scan --jobs $jobs, one client: $(seconds "${client[@]}" \
             "$build/cli/korvala-scan" --jobs "$jobs" "$mountpoint") s"
     done
+    if [ "${ONLY:-}" != mpi ]; then
+        # One thread with its client on one processor, as each process of one thread runs below.
+        echo "korvala-scan --jobs 1, one client, both on processor 0: $(seconds taskset -c 0 \
+            "${client[@]}" "$build/cli/korvala-scan" --jobs 1 "$mountpoint") s"
+    fi
     for threads in ${THREADS:-1}; do
         for processes in ${PROCESSES:-1 2 4 8 15}; do
-            t=$(seconds "${mpirun[@]}" -n "$processes" "${client[@]}" \
-                "$build/cli/mpi/korvala-scan-mpi" --jobs "$threads" --verbose "$mountpoint")
+            bound=$(binding "$processes" "$threads")
+            t=$(seconds "${mpirun[@]}" --bind-to "$bound" -n "$processes" "${client[@]}" \
+                "$build/cli/mpi/korvala-scan-mpi" --jobs "$threads" --verbose \
+                "$mountpoint")
             walk=$(grep -o 'walk [0-9.]* s' /tmp/korvala-bench-client.err)
             spread=$(grep -o '[0-9]* to [0-9]* entries a process' /tmp/korvala-bench-client.err)
-            echo "korvala-scan-mpi -n $processes --jobs $threads, a client each: $t s" \
-                "($walk; $spread)"
+            echo "korvala-scan-mpi -n $processes --jobs $threads, a client each," \
+                "bound to $bound: $t s ($walk; $spread)"
         done
     done
 done

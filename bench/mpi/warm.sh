@@ -12,9 +12,10 @@ trees=${BENCH_TREES:-/tmp/korvala-bench}
 transport=${MPI_TRANSPORT---mca pml ob1 --mca btl self,vader}
 # shellcheck disable=SC2206
 # Every process may run on every processor of its socket, whatever their number: mpirun binds a
-# job of one or two processes to a core each by default (and with it a client started inside the
-# process). `--bind-to none` would bind alike on this one-socket machine but takes 0.2 s longer to
-# start 8 processes.
+# job of one or two processes to a core each by default, and eight processes of one thread bound
+# to a core each walked wide 10-40% slower than free (with no client to share the core, as in
+# run.sh, nothing is gained). `--bind-to none` would bind alike on this one-socket machine but
+# takes 0.2 s longer to start 8 processes.
 mpirun=(mpirun -q --oversubscribe --allow-run-as-root --bind-to socket $transport -n "$processes")
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
