@@ -6,8 +6,9 @@
 # korvala-scan-mpi with 1, 2, 4, 8 and 15 processes, each process through a client of its own at
 # the same path (client.sh).
 # Usage (as root, for the mount namespaces): run.sh BUILD_DIRECTORY [DELAY_US [RUNS]]; ONLY=mpi
-# leaves out korvala-scan's three runs (about two minutes at 500 us); PROCESSES (default "1 2 4 8 15")
-# picks the process counts and THREADS (default 1) the threads a process, a list for several.
+# leaves out korvala-scan's three runs (about two minutes at 500 us); PROCESSES (default
+# "1 2 4 8 15") picks the process counts and THREADS (default 1) the threads a process, a list for
+# several.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 delay=${2:-500}
@@ -27,8 +28,8 @@ mpirun=(mpirun -q --oversubscribe --allow-run-as-root $transport)
 # is started on a cluster, and its client shares that core, as a kernel client's work runs on the
 # processor of the process that asks; a process of more threads may run on every processor of the
 # socket, since its threads need processors of their own, as does every process when there are
-# more processes than processors. BIND overrides both (`--bind-to none`
-# binds alike on this one-socket machine but takes 0.2 s longer to start 8 processes).
+# more processes than processors. BIND overrides both (`--bind-to none` binds alike on this
+# one-socket machine but takes 0.2 s longer to start 8 processes).
 binding() {  # PROCESSES THREADS
     if [ -n "${BIND:-}" ]; then
         echo "$BIND"
@@ -83,8 +84,7 @@ for run in $(seq "$runs"); do
         for processes in ${PROCESSES:-1 2 4 8 15}; do
             bound=$(binding "$processes" "$threads")
             t=$(seconds "${mpirun[@]}" --bind-to "$bound" -n "$processes" "${client[@]}" \
-                "$build/cli/mpi/korvala-scan-mpi" --jobs "$threads" --verbose \
-                "$mountpoint")
+                "$build/cli/mpi/korvala-scan-mpi" --jobs "$threads" --verbose "$mountpoint")
             walk=$(grep -o 'walk [0-9.]* s' /tmp/korvala-bench-client.err)
             spread=$(grep -o '[0-9]* to [0-9]* entries a process' /tmp/korvala-bench-client.err)
             echo "korvala-scan-mpi -n $processes --jobs $threads, a client each," \
