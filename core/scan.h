@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "entry_sink.h"
 #include "errors.h"
 #include "separators.h"
 
@@ -20,6 +21,20 @@ class DirectoryTree;
 // one-thread walk meets them, each as the error that kept it out, which names it (Path()).
 using SkippedDirectories = std::vector<EInOutError>;
 
+// What a scan counts, beyond the rule every front end keeps by default (names beginning with "."
+// neither counted nor entered, apparent sizes, every link of a file counted each time).
+struct CountingRule {
+    // Names beginning with "." are counted and entered like any other.
+    bool allNames = false;
+    // A directory on another file system than the root's is counted as a folder, not entered.
+    bool oneFileSystem = false;
+    // Sizes are allocated bytes, and a file of several hard links counts its bytes once, at its
+    // first link in the one-thread walk's order; later links still count as files.
+    bool diskUsage = false;
+
+    bool operator==(const CountingRule&) const = default;
+};
+
 // How a scan is to run. The figures, the errors and the last progress line are the same for every
 // job count; only the progress lines in between differ.
 struct ScanOptions {
@@ -32,6 +47,9 @@ struct ScanOptions {
     // Whether a directory that cannot be entered is counted as a folder and left out, the walk
     // going on past it, instead of ending the scan with its error.
     bool keepGoing = false;
+    CountingRule counting;
+    // Given, receives every entry in the one-thread walk's order, whatever the job count.
+    EntrySink* entries = nullptr;
 };
 
 // Scans the tree below `root`, a full path as the system reports it (CurrentDirectory() after

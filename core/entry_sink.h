@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace korvala {
+
+// Why the walk met an entry it did not go into, or did not count.
+enum class EntryMark : std::uint8_t {
+    None,              // an ordinary entry: a file, or a directory the walk entered
+    PseudoFileSystem,  // a directory on a kernel's pseudo file system: counted, not entered
+    Loop,  // a directory that leads back into the tree being walked: counted, not entered
+    OtherFileSystem,  // a directory on another file system than the root's (one file system only)
+    Unreadable,       // a directory that could not be entered or listed: counted, empty
+    NotCounted,       // a name the counting rule leaves out (beginning with "."): no sizes
+};
+
+// The kind of an entry, as a reader of a breakdown tells them apart.
+enum class EntryKind : std::uint8_t {
+    File,       // a regular file
+    Directory,  // a directory, entered or not (see EntryMark)
+    Other,      // anything else: a symbolic link, a device, a FIFO, a socket
+};
+
+// One entry as the walk met it. The name is the entry's own (the root's is the root as the
+// results name it), as the system's bytes (UTF-8 on Windows), valid only during the call.
+struct EntryFacts {
+    std::string_view name;
+    EntryKind kind = EntryKind::File;
+    EntryMark mark = EntryMark::None;
+    std::int64_t apparentSize = 0;   // its own, never a subtree's
+    std::int64_t allocatedSize = 0;  // its own allocated bytes (Linux: st_blocks x 512)
+    std::uint64_t inode = 0;         // 0 where the system gives none
+    std::uint32_t linkCount = 1;     // hard links; 1 where the system gives none
+    // The file system it is on, numbered in the order the walk meets file systems: the root's
+    // is 0. Never the system's own device number, which differs from one machine to the next.
+    std::uint32_t fileSystem = 0;
+    // Whether the entry's bytes were counted in the figures: false for a later link of a file
+    // already counted under --disk-usage, and for a NotCounted entry.
+    bool bytesCounted = true;
+};
+
+// The consumer of a walk's entries, called in the one-thread walk's order whatever the job count
+// or the number of processes: depth first and pre-order, each directory's entries in the order
+// its listing gives them. Calls come from one thread at a time. A walk given none pays nothing
+// for it.
+//
+//   sink.EnterDirectory(root);              // the root, named as the results name it
+//   sink.Entry(file);                       // a file, or a directory not entered (its mark)
+//   sink.EnterDirectory(sub); ... sink.LeaveDirectory();
+//   sink.LeaveDirectory();                  // the root's end: the walk is whole
+//
+// A walk that fails stops calling, with directories still open: a consumer must not take that
+// for a whole walk. What a consumer throws ends the walk with that error.
+class EntrySink {
+public:
+    virtual ~EntrySink() = default;
+
+    // A directory the walk enters; its entries follow, then LeaveDirectory.
+    virtual void EnterDirectory(const EntryFacts& directory) = 0;
+    // Any entry not entered: a file or other non-directory, or a directory with a mark.
+    virtual void Entry(const EntryFacts& entry) = 0;
+    // The end of the innermost directory entered.
+    virtual void LeaveDirectory() = 0;
+};
+
+}  // namespace korvala
