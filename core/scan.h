@@ -47,7 +47,7 @@ struct ScanOptions {
     // Whether a directory that cannot be entered is counted as a folder and left out, the walk
     // going on past it, instead of ending the scan with its error.
     bool keepGoing = false;
-    CountingRule counting;
+    CountingRule counting{};
     // Given, receives every entry in the one-thread walk's order, whatever the job count.
     EntrySink* entries = nullptr;
 };

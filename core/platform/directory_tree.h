@@ -5,7 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/entry_sink.h"
+
 namespace korvala {
+
+struct CountingRule;
 
 // What the listing tells of an entry beyond its name, kind and size: what the system's own
 // directory tree needs, when asked to enter the entry, to decide whether it may.
@@ -26,6 +30,17 @@ struct DirectoryEntry {
     bool isDirectory = false;
     std::int64_t size = 0;  // apparent size in bytes, all 64 bits of it
     EntryIdentity identity;
+    // What a breakdown writes beside the figures. The tree fills them always; only kind and
+    // counted cost anything, and both come with the listing.
+    EntryKind kind = EntryKind::File;
+    std::int64_t allocatedSize = 0;  // allocated bytes: st_blocks x 512, or the listing's own
+    std::uint64_t inode = 0;         // the file's number within its file system; 0 where none
+    std::uint32_t linkCount = 1;     // hard links; 1 where the listing gives none (Windows)
+    std::uint64_t fileSystem = 0;    // the system's number of its file system, within a process
+    // False for a name the counting rule leaves out, reported only to a tree told to
+    // ReportUncounted: the walk passes it to the entry sink and counts nothing of it, and it has
+    // no sizes or identity.
+    bool counted = true;
 };
 
 // The file system as the walk sees it: a current directory that moves down into a listed
@@ -60,6 +75,21 @@ public:
     // Ends the innermost listing and, unless it was the first level, changes to the parent
     // directory: after the last Leave the current directory is the root again.
     virtual void Leave() = 0;
+
+    // What the walk counts, set before EnterRoot: whether names beginning with "." are counted
+    // and entered, whether Enter refuses a directory on another file system than the root's, and
+    // whether sizes are allocated bytes. The default is CountingRule{}.
+    virtual void SetCountingRule(const CountingRule& /*rule*/) {}
+    // Whether Next also yields the names the counting rule leaves out, with `counted` false.
+    virtual void ReportUncounted(bool /*report*/) {}
+    // Why the last Enter that returned false did not enter: Loop, PseudoFileSystem,
+    // OtherFileSystem (a junction or directory link on Windows is a Loop), or Unreadable for a
+    // directory that could be entered but not listed (Enter then returns true with no entries:
+    // see ListedNothing).
+    virtual EntryMark Refusal() const { return EntryMark::Loop; }
+    // Whether the innermost listing begun could not be read: a directory that may be entered but
+    // not listed, which has no entries.
+    virtual bool ListedNothing() const { return false; }
 };
 
 // The system's own directory tree, fresh for one walk.
