@@ -14,7 +14,7 @@ namespace korvala {
 
 void ChangeDirectory(const std::string& path) {
     if (!SetCurrentDirectoryW(WideFromUtf8(path).c_str())) {
-        throw EInOutError(static_cast<int>(GetLastError()), path);
+        throw EInOutError::AtGivenPath(static_cast<int>(GetLastError()), path);
     }
 }
 
@@ -26,7 +26,7 @@ std::string EnterScanRoot(const std::string& path) {
     }
     if (const DWORD error = OpenToEnter(SystemFileCalls(), LongForm(full).c_str());
         error != ERROR_SUCCESS) {
-        throw EInOutError(static_cast<int>(error), path);
+        throw EInOutError::AtGivenPath(static_cast<int>(error), path);
     }
     // As the system reports a current directory: no separator at the end.
     while (full.size() > 3 && full.back() == L'\\') {
