@@ -227,8 +227,7 @@ int Run(int argc, char** argv) {
         std::exception_ptr rootError;
         if (rankZero) {
             try {
-                korvala::ChangeDirectory(commandLine.directory);
-                root = korvala::CurrentDirectory();
+                root = korvala::EnterScanRoot(commandLine.directory);
             } catch (...) {
                 rootError = std::current_exception();
             }
