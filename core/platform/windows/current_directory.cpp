@@ -13,6 +13,11 @@
 namespace korvala {
 
 void ChangeDirectory(const std::string& path) {
+    if (path.empty()) {
+        // Windows calls it an invalid name (ERROR_INVALID_NAME); it is a path that names no file,
+        // and is reported as Linux reports it.
+        throw EInOutError::AtGivenPath(ERROR_FILE_NOT_FOUND, path);
+    }
     if (!SetCurrentDirectoryW(WideFromUtf8(path).c_str())) {
         throw EInOutError::AtGivenPath(static_cast<int>(GetLastError()), path);
     }
