@@ -40,7 +40,7 @@ TEST(KorvalaScanRoot, IsNamedByThePathGivenWhereThatLeadsToTheDirectoryEntered) 
     tree.Symlink("real", "link");
     tree.Symlink("deep/real2", "link2");
     const std::string real = Results(1, 1, 5, tree.Path("real"));
-    const std::string top = tree.Root();
+    const std::string& top = tree.Root();
     const struct {
         std::string root;
         std::string workingDirectory;  // empty: the test's own

@@ -41,8 +41,7 @@ std::optional<DirectoryIdentity> IdentityAt(const std::string& path) {
 // $PWD left from elsewhere does not); else the name the system reports; empty when the system
 // cannot name it either.
 std::string WorkingDirectoryByName() {
-    // Read before any thread of the scan starts, and nothing here sets the environment.
-    const char* shells = std::getenv("PWD");  // NOLINT(concurrency-mt-unsafe)
+    const char* shells = std::getenv("PWD");
     if (shells != nullptr && shells[0] == '/') {
         const std::optional<DirectoryIdentity> named = IdentityAt(shells);
         if (named && named == IdentityAt(".")) {
@@ -74,7 +73,7 @@ std::string EnterScanRoot(const std::string& path) {
     // Folding ".." by name is wrong after a link that leads elsewhere ("link/.." is its target's
     // parent): the name is kept only where it leads to the directory entered. Nothing is walked
     // by it.
-    const std::string named = FoldedByName(relative ? base + "/" + path : path);
+    std::string named = FoldedByName(relative ? base + "/" + path : path);
     const std::optional<DirectoryIdentity> entered = IdentityAt(".");
     if (entered && IdentityAt(named) == entered) {
         return named;
