@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Korvala and opens the desktop program on the current directory (or the one given), the
 # options given passed to it; without a display it scans the current directory (or the one given)
-# with korvala-scan --progress and the same options instead.
+# with korvala-scan --progress and the same options instead, on all cores as the desktop program
+# scans unless they say --jobs.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$top/tools/packages.sh"

@@ -90,7 +90,7 @@ for kind in "${kinds[@]}"; do
     "$scan" "$root" | head -n 2 | tr '\n' ' '
     echo
     names=("floor" "korvala-scan" "korvala-scan --jobs 0")
-    commands=("$floor $root" "$scan $root" "$scan --jobs 0 $root")
+    commands=("$floor $root" "$scan --jobs 1 $root" "$scan --jobs 0 $root")
     # The peers, where they are installed.
     for peer in "du -sbl" "ncdu -0 -o /dev/null" "gdu -n -p"; do
         if command -v "${peer%% *}" >/dev/null; then

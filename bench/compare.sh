@@ -82,12 +82,12 @@ for kind in "${kinds[@]}"; do
     add() { names+=("$1"); commands+=("$2"); }
     if ((have_scan)); then
         check_figures "$kind" "$root"
-        add "korvala-scan" "$scan $root"
+        add "korvala-scan" "$scan --jobs 1 $root"
     fi
     # The floor runs next to korvala-scan in every round, for the ratio taken within rounds.
     add "floor" "$floor $root"
     if ((have_scan)); then
-        add "korvala-scan --progress" "$scan --progress $root"
+        add "korvala-scan --progress" "$scan --jobs 1 --progress $root"
         add "korvala-scan --jobs 0" "$scan --jobs 0 $root"
         add "korvala-scan --jobs 0 --progress" "$scan --jobs 0 --progress $root"
     fi
@@ -130,7 +130,7 @@ for kind in "${kinds[@]}"; do
             deep) pairs=${PAIRS:-30} ;;
             *) pairs=${PAIRS:-10} ;;
         esac
-        scan_cmd=(--command-name "korvala-scan" "$scan $root")
+        scan_cmd=(--command-name "korvala-scan" "$scan --jobs 1 $root")
         floor_cmd=(--command-name "floor" "$floor $root")
         jobs_cmd=(--command-name "korvala-scan --jobs 0" "$scan --jobs 0 $root")
         for ((p = 0; p < pairs; p++)); do

@@ -50,7 +50,7 @@ done
 perf_report=$out/progress-perf.txt
 if perf record -q -e cpu-clock -o "$out/perf-probe.data" true >/dev/null 2>&1; then
     perf record -q -e cpu-clock -F 4000 --call-graph dwarf,4096 -o "$out/progress-perf.data" \
-        "$scan" "$root" >/dev/null 2>&1
+        "$scan" --jobs 1 "$root" >/dev/null 2>&1
     perf report -i "$out/progress-perf.data" --children --sort sym --stdio -g none \
         >"$perf_report" 2>/dev/null
     rm -f "$out/progress-perf.data"

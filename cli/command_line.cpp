@@ -2,23 +2,33 @@
 
 #include <string_view>
 
+#include "core/parallel_scan.h"
+
 namespace korvala::cli {
 
-const char* const kUsage =
-    "Usage: korvala-scan [--progress] [--jobs N] [--keep-going] [DIRECTORY]\n"
-    "Counts the folders, files and bytes below DIRECTORY (default: the current directory)\n"
-    "and prints the four result lines.\n"
-    "\n"
-    "  --progress      report every entry on standard error while scanning; with more\n"
-    "                  than one job, report the running count and size at most every\n"
-    "                  50 ms instead, as entries are counted in no fixed order\n"
-    "  -j, --jobs N    walk the tree on N threads (1 to 1024; 0: one per online\n"
-    "                  processor); the figures are the same as with one (the default)\n"
-    "  --keep-going    count a directory that cannot be entered as a folder, leave\n"
-    "                  it out and go on; each is named on standard error and the\n"
-    "                  exit status is 1\n"
-    "  --help          show this help and exit\n"
-    "  --version       show the version and exit\n";
+std::string Usage() {
+    return "Usage: korvala-scan [--progress] [--jobs N] [--keep-going] [--verbose] [DIRECTORY]\n"
+           "Counts the folders, files and bytes below DIRECTORY (default: the current directory)\n"
+           "and prints the four result lines.\n"
+           "\n"
+           "  --progress      report the running count and size on standard error while\n"
+           "                  scanning, at most every 50 ms; on one thread, every entry\n"
+           "  -j, --jobs N    walk the tree on N threads, 1 to 1024, or 0 (the default) for\n"
+           "                  one per online processor: " +
+           ThreadsText(OnlineProcessors()) +
+           " here; --jobs 1 is the\n"
+           "                  one-thread walk; the figures are the same whatever N\n"
+           "  --keep-going    count a directory that cannot be entered as a folder, leave\n"
+           "                  it out and go on; each is named on standard error and the\n"
+           "                  exit status is 1\n"
+           "  --verbose       report the threads taken and the walk's time on standard error\n"
+           "  --help          show this help and exit\n"
+           "  --version       show the version and exit\n";
+}
+
+std::string ThreadsText(unsigned threads) {
+    return std::to_string(threads) + (threads == 1 ? " thread" : " threads");
+}
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
     CommandLine commandLine;
@@ -33,6 +43,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
                 commandLine.progress = true;
             } else if (argument == "--keep-going") {
                 commandLine.keepGoing = true;
+            } else if (argument == "--verbose") {
+                commandLine.verbose = true;
             } else if (argument == "--help" || argument == "-h") {
                 commandLine.help = true;
             } else if (argument == "--version") {

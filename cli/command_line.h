@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "options/jobs_option.h"
@@ -12,19 +13,26 @@ struct CommandLine {
     bool version = false;
     // A directory that cannot be entered is named and left out; the scan goes on.
     bool keepGoing = false;
-    // Threads for the walk: 1 is the one-thread walk, 0 one per online processor.
-    unsigned jobs = 1;
+    // Threads for the walk as given: 1 is the one-thread walk, 0 one per online processor; none
+    // when not given, for each program's own default (korvala-scan's is 0).
+    std::optional<unsigned> jobs;
+    // The threads taken and the walk's time are reported on standard error.
+    bool verbose = false;
     std::string directory = ".";
 };
 
 using korvala::UsageError;
 
-// Reads `korvala-scan [--progress] [--jobs N] [--keep-going] [DIRECTORY]`, plus --help and
-// --version. The jobs
+// Reads `korvala-scan [--progress] [--jobs N] [--keep-going] [--verbose] [DIRECTORY]`, plus
+// --help and --version. The jobs
 // are given as "--jobs N", "--jobs=N", "-j N" or "-jN", N from 0 to 1024. "--" ends the options,
 // so a directory whose name begins with "-" can be given after it.
 CommandLine ParseCommandLine(int argc, const char* const* argv);
 
-extern const char* const kUsage;
+// korvala-scan's help, which names the threads a walk takes by default on this machine.
+std::string Usage();
+
+// A count of threads as the programs write it: "1 thread", "16 threads".
+std::string ThreadsText(unsigned threads);
 
 }  // namespace korvala::cli

@@ -40,6 +40,9 @@ void AppendHexEscape(unsigned char byte, std::string& text) {
 }  // namespace
 
 std::string ShownPath(std::string_view path) {
+    if (path.empty()) {
+        return "''";  // as the shell quotes it, so that a message still shows which path failed
+    }
     if (!HoldsControl(path)) {
         return std::string(path);
     }
@@ -76,7 +79,7 @@ std::string ShownPath(std::string_view path) {
 std::string FailureText(const std::exception& error) {
     std::string text;
     if (const auto* failed = dynamic_cast<const EInOutError*>(&error);
-        failed != nullptr && !failed->Path().empty()) {
+        failed != nullptr && failed->NamesPath()) {
         text = ShownPath(failed->Path()) + ": ";
     }
     return text + MessageWithFullStop(ErrorMessageOf(error));

@@ -13,7 +13,8 @@ std::string FailureText(const std::exception& error);
 
 // `path` as standard error shows it: as it is, unless it holds a character that would act on a
 // terminal instead of showing (a C0 or C1 control character, DEL); then whole in the shell's
-// $'...' quoting, in which every such byte is an escape and which can be pasted back.
+// $'...' quoting, in which every such byte is an escape and which can be pasted back. The empty
+// path is shown as the shell writes it, ''.
 std::string ShownPath(std::string_view path);
 
 }  // namespace korvala::cli

@@ -1,6 +1,8 @@
 // korvala-scan: scans a directory tree and prints the four result lines.
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <exception>
 #include <optional>
 #include <string>
@@ -26,20 +28,22 @@ using korvala::cli::OutputStream;
 using korvala::cli::WriteAll;
 using korvala::cli::WriteResults;
 
-// Scans as the Scan button does and prints the results; the root is named as the system reports
-// it after entering it, so "." becomes the full path, and the scan walks the directory entered,
-// not whatever that path names by the time it begins. Returns the exit status: 1 when directories
-// were left out (--keep-going), each named on standard error before the results, as du does.
+// Scans as the Scan button does, on every online processor unless told otherwise, and prints the
+// results; the root is named as `pwd` names it (EnterScanRoot), so "." becomes the full path,
+// and the scan walks the directory entered, not whatever that path names by the time it begins.
+// Returns the exit status: 1 when directories were left out (--keep-going), each named on
+// standard error before the results, as du does.
 int Scan(const korvala::cli::CommandLine& commandLine, const korvala::Separators& separators,
          OutputStream& output, OutputStream& errors) {
     const std::string root = korvala::EnterScanRoot(commandLine.directory);
+    const auto start = std::chrono::steady_clock::now();
 
     std::optional<korvala::cli::ProgressPrinter> printer;
     // Deliberate: without --progress the lines are still built for every entry and handed to a
     // sink that drops them. The desktop program builds one for every entry it counts, so the scan
     // here does the same work, and what it costs stands for both programs.
     korvala::ProgressSink progress = [](std::string_view) {};
-    const korvala::ScanOptions options{.jobs = commandLine.jobs,
+    const korvala::ScanOptions options{.jobs = commandLine.jobs.value_or(0),
                                        .keepGoing = commandLine.keepGoing};
     if (commandLine.progress) {
         printer.emplace(errors, korvala::WalkThreads(options) > 1
@@ -59,12 +63,19 @@ int Scan(const korvala::cli::CommandLine& commandLine, const korvala::Separators
     errors.Write(named);  // as a failure's own report: nothing more to say when it cannot be
 
     WriteResults(output, root, separators);
+    if (commandLine.verbose) {
+        const std::chrono::duration<double> walk = std::chrono::steady_clock::now() - start;
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.3f", walk.count());
+        errors.Write("korvala-scan: " + korvala::cli::ThreadsText(korvala::WalkThreads(options)) +
+                     "; walk " + seconds + " s\n");
+    }
     return skipped.empty() ? 0 : 1;
 }
 
 // The program, with its arguments as UTF-8 on Windows and as the system's bytes elsewhere.
 int Run(int argc, const char* const* argv) {
-    using korvala::cli::kUsage;
+    using korvala::cli::Usage;
 #ifdef SIGPIPE
     // A reader of the progress lines that goes away (`2> >(head -1)`) must not cost the results:
     // with SIGPIPE ignored a write into a pipe nobody reads fails with EPIPE instead of ending the
@@ -77,7 +88,7 @@ int Run(int argc, const char* const* argv) {
     try {
         const korvala::cli::CommandLine commandLine = korvala::cli::ParseCommandLine(argc, argv);
         if (commandLine.help) {
-            WriteAll(output, kUsage);
+            WriteAll(output, Usage());
             return 0;
         }
         if (commandLine.version) {
@@ -86,7 +97,7 @@ int Run(int argc, const char* const* argv) {
         }
         return Scan(commandLine, korvala::ReadLocaleSeparators(), output, errors);
     } catch (const korvala::cli::UsageError& error) {
-        errors.Write(std::string("korvala-scan: ") + error.what() + "\n" + kUsage);
+        errors.Write(std::string("korvala-scan: ") + error.what() + "\n" + Usage());
         return 2;
     } catch (const std::exception& error) {
         errors.Write("korvala-scan: " + korvala::cli::FailureText(error) + "\n");

@@ -24,7 +24,16 @@ std::string InOutErrorMessage(int errorCode) {
 }
 
 EInOutError::EInOutError(int errorCode, std::string path)
-    : Exception(InOutErrorMessage(errorCode)), errorCode_(errorCode), path_(std::move(path)) {}
+    : Exception(InOutErrorMessage(errorCode)),
+      errorCode_(errorCode),
+      path_(std::move(path)),
+      namesPath_(!path_.empty()) {}
+
+EInOutError EInOutError::AtGivenPath(int errorCode, std::string path) {
+    EInOutError error(errorCode, std::move(path));
+    error.namesPath_ = true;
+    return error;
+}
 
 EIntOverflow::EIntOverflow() : Exception("Integer overflow") {}
 

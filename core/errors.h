@@ -20,14 +20,21 @@ class EInOutError : public Exception {
 public:
     explicit EInOutError(int errorCode, std::string path = {});
 
+    // The failure at a path the user gave, which names the place even when it is empty: "" names
+    // no file, and is reported as the path it is.
+    static EInOutError AtGivenPath(int errorCode, std::string path);
+
     int ErrorCode() const noexcept { return errorCode_; }
     // UTF-8 on Windows, the system's bytes elsewhere; empty when no one place failed (a write to
-    // standard output).
+    // standard output), or for the empty path given (see NamesPath).
     const std::string& Path() const noexcept { return path_; }
+    // Whether Path() names the place that failed: a path not empty, or any path the user gave.
+    bool NamesPath() const noexcept { return namesPath_; }
 
 private:
     int errorCode_;
     std::string path_;
+    bool namesPath_;
 };
 
 // A counter or a byte sum would have gone past the range of its type.

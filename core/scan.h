@@ -80,18 +80,17 @@ SkippedDirectories RunScan(const std::string& root, const ProgressSink& progress
 // come one for every entry; more for a walk whose lines come at most every progress interval.
 unsigned WalkThreads(const ScanOptions& options);
 
-// The scan of the current directory, which the caller has entered and named `root` as
-// CurrentDirectory() read it there: on one thread, or on `options.jobs` threads, both walking the
-// directory entered and never looking `root` up again, so that what is counted is what was
-// entered and named even when another directory or a link has been put at that path since. The
-// progress lines and ScanTotals are as for RunScan above; the current directory is root again
-// when the scan returns normally. Workers meet errors in no fixed order, so when a walk on several
-// threads fails, the tree is walked again on one thread from the start, and what that walk gives
-// (its error and its progress lines, or its figures when the tree has changed since) is the
-// scan's. Returns the directories left out, as RunScan with ScanOptions does.
+// The scan of the current directory, which the caller has entered and named `root` (as
+// EnterScanRoot names it, or as CurrentDirectory() read it there): on one thread, or on
+// `options.jobs` threads, both walking the directory entered and never looking `root` up again, so
+// that what is counted is what was entered and named even when another directory or a link has been
+// put at that path since. The progress lines and ScanTotals are as for RunScan above; the current
+// directory is root again when the scan returns normally. Workers meet errors in no fixed order, so
+// when a walk on several threads fails, the tree is walked again on one thread from the start, and
+// what that walk gives (its error and its progress lines, or its figures when the tree has changed
+// since) is the scan's. Returns the directories left out, as RunScan with ScanOptions does.
 //
-//   ChangeDirectory(path);                      // the one look-up of the path
-//   const std::string root = CurrentDirectory();
+//   const std::string root = EnterScanRoot(path);  // the one look-up of the path to walk
 //   RunScanOfCurrentDirectory(root, sink, separators, ScanOptions{.jobs = 0});
 SkippedDirectories RunScanOfCurrentDirectory(const std::string& root, const ProgressSink& progress,
                                              const Separators& separators,

@@ -57,7 +57,7 @@ gui_run() {
     wine "$KORVALA_PROBE_EXE" close-main
     wait "$pid" || true
 }
-cli_run() { cli+=("$(seconds wine "$KORVALA_SCAN_EXE" "$root")"); }
+cli_run() { cli+=("$(seconds wine "$KORVALA_SCAN_EXE" --jobs 1 "$root")"); }
 gui=() cli=() start=() captions=() ratios=()
 for i in $(seq "$KORVALA_BENCH_ROUNDS"); do
     if (( i % 2 )); then gui_run; cli_run; else cli_run; gui_run; fi

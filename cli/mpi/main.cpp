@@ -114,7 +114,8 @@ int Scan(const korvala::mpi::Job& job, const korvala::cli::CommandLine& commandL
         };
     }
     korvala::mpi::Exchange exchange(job, figures, kProgressInterval);
-    const unsigned threads = commandLine.jobs == 0 ? korvala::OnlineProcessors() : commandLine.jobs;
+    const unsigned jobs = commandLine.jobs.value_or(1);
+    const unsigned threads = jobs == 0 ? korvala::OnlineProcessors() : jobs;
 
     const auto start = std::chrono::steady_clock::now();
     korvala::mpi::Job::Part mine;
@@ -227,8 +228,7 @@ int Run(int argc, char** argv) {
         std::exception_ptr rootError;
         if (rankZero) {
             try {
-                korvala::ChangeDirectory(commandLine.directory);
-                root = korvala::CurrentDirectory();
+                root = korvala::EnterScanRoot(commandLine.directory);
             } catch (...) {
                 rootError = std::current_exception();
             }

@@ -17,9 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "cli/display_columns.h"
 #include "cli/failure_text.h"
 #include "cli/progress_printer.h"
+#include "core/parallel_scan.h"
 #include "core/scan_texts.h"
 #include "core/separators.h"
 #include "tests/support/run_program.h"
@@ -83,8 +85,8 @@ TEST_F(KorvalaScanTest, PrintsTheFourResultLinesForTheCurrentDirectory) {
     EXPECT_EQ(run.standardError, "");
 }
 
-TEST_F(KorvalaScanTest, ProgressWritesEveryLineToStandardErrorAndNothingElse) {
-    const ProgramRun run = Scan({"--progress", tree_.Root()});
+TEST_F(KorvalaScanTest, ProgressOnOneThreadWritesEveryLineToStandardErrorAndNothingElse) {
+    const ProgramRun run = Scan({"--progress", "--jobs", "1", tree_.Root()});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.standardOutput, ExpectedOutput());
     // Three entries, so three lines; the sizes depend on the listing order, the last does not.
@@ -108,7 +110,7 @@ TEST_F(KorvalaScanTest, ProgressWritesEveryLineToStandardErrorAndNothingElse) {
 TEST_F(KorvalaScanTest, ProgressOnATerminalKeepsOneLineAndLeavesTheLastStanding) {
     ProgramOptions terminal;
     terminal.standardErrorIsTerminal = true;
-    const ProgramRun run = Scan({"--progress", tree_.Root()}, terminal);
+    const ProgramRun run = Scan({"--progress", "-j1", tree_.Root()}, terminal);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.standardOutput, ExpectedOutput());
     const std::string& shown = run.standardError;
@@ -133,6 +135,7 @@ TEST_F(KorvalaScanTest, FailuresAndWrongUsageSayWhatWentWrongAndExitNonZero) {
          1,
          "korvala-scan: " + tree_.Path("missing") + ": File not found."},
         {{"missing"}, 1, "korvala-scan: missing: File not found."},
+        {{""}, 1, "korvala-scan: '': File not found."},  // the empty path, named all the same
 #ifdef _WIN32
         {{tree_.Path("b")}, 1, "korvala-scan: " + tree_.Path("b") + ": I/O error 267."},
         {{tree_.Path("missing/below")},
@@ -151,20 +154,23 @@ TEST_F(KorvalaScanTest, FailuresAndWrongUsageSayWhatWentWrongAndExitNonZero) {
         EXPECT_EQ(run.standardOutput, "") << c.firstErrorLine;
         EXPECT_EQ(run.standardError.substr(0, run.standardError.find('\n')), c.firstErrorLine);
         if (c.exitCode == 2) {
-            EXPECT_NE(run.standardError.find(
-                          "Usage: korvala-scan [--progress] [--jobs N] [--keep-going] [DIRECTORY]"),
+            EXPECT_NE(run.standardError.find("Usage: korvala-scan [--progress] [--jobs N] "
+                                             "[--keep-going] [--verbose] [DIRECTORY]"),
                       std::string::npos);
         }
     }
 }
 
 TEST_F(KorvalaScanTest, JobsGiveTheSameLinesAndLastProgressLine) {
-    const ProgramRun oneThread = Scan({"--progress", tree_.Root()});
+    const ProgramRun oneThread = Scan({"--progress", "--jobs", "1", tree_.Root()});
     const std::string last = oneThread.standardError.substr(
         oneThread.standardError.rfind('\n', oneThread.standardError.size() - 2) + 1);
     for (const std::vector<std::string>& jobs : std::vector<std::vector<std::string>>{
-             {"--jobs", "4"}, {"--jobs=0"}, {"-j", "1024"}, {"-j2"}}) {
+             {"--jobs", "4"}, {"--jobs=0"}, {"-j", "1024"}, {"-j2"}, {"the default"}}) {
         std::vector<std::string> arguments = jobs;
+        if (jobs[0] == "the default") {
+            arguments.clear();
+        }
         arguments.push_back(tree_.Root());
         const ProgramRun plain = Scan(arguments);
         EXPECT_EQ(plain.exitCode, 0) << jobs[0];
@@ -178,8 +184,8 @@ TEST_F(KorvalaScanTest, JobsGiveTheSameLinesAndLastProgressLine) {
             << jobs[0] << ":\n"
             << progress.standardError;
     }
-    // One job is the one-thread walk, with a line for every entry.
-    EXPECT_EQ(Scan({"--progress", "-j", "1", tree_.Root()}).standardError, oneThread.standardError);
+    // One job is the one-thread walk, with a line for every entry, in any spelling.
+    EXPECT_EQ(Scan({"--progress", "-j1", tree_.Root()}).standardError, oneThread.standardError);
     const ProgramRun failed = Scan({"-j", "8", tree_.Path("missing")});
     EXPECT_EQ(failed.exitCode, 1);
     EXPECT_EQ(failed.standardOutput, "");
@@ -371,7 +377,7 @@ TEST_F(KorvalaScanTest, ProgressIntoAPipeNobodyReadsCostsNoResults) {
     }
     ProgramOptions unread;
     unread.standardErrorUnread = true;
-    const ProgramRun run = Scan({"--progress", tree_.Root()}, unread);
+    const ProgramRun run = Scan({"--progress", "--jobs", "1", tree_.Root()}, unread);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.standardOutput,
               "1 folders \n2002 files 1536 bytes\n1.50 kilobytes\nIn tree " + tree_.Root() + "\n");
@@ -392,12 +398,38 @@ TEST_F(KorvalaScanTest, DirectoryNamedLikeAnOptionIsScannedAfterTheEndOfOptions)
 TEST(KorvalaScan, AnswersHelpAndVersionOnStandardOutput) {
     const ProgramRun help = Scan({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_EQ(help.standardOutput.rfind(
-                  "Usage: korvala-scan [--progress] [--jobs N] [--keep-going] [DIRECTORY]\n", 0),
-              0u);
+    EXPECT_EQ(
+        help.standardOutput.rfind(
+            "Usage: korvala-scan [--progress] [--jobs N] [--keep-going] [--verbose] [DIRECTORY]\n",
+            0),
+        0u);
     const ProgramRun version = Scan({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.standardOutput, "korvala-scan " KORVALA_VERSION "\n");
+}
+
+TEST_F(KorvalaScanTest, VerboseAndHelpSayHowManyThreadsTheWalkTakes) {
+    // All of them unless told otherwise.
+    const std::string online = ThreadsText(OnlineProcessors());
+    EXPECT_NE(Scan({"--help"}).standardOutput.find("one per online processor: " + online + " here"),
+              std::string::npos);
+    const struct {
+        std::vector<std::string> jobs;
+        std::string threads;
+    } cases[] = {
+        {{}, online}, {{"--jobs=0"}, online}, {{"-j", "1"}, "1 thread"}, {{"-j4"}, "4 threads"}};
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = c.jobs;
+        arguments.insert(arguments.end(), {"--verbose", tree_.Root()});
+        const ProgramRun run = Scan(arguments);
+        EXPECT_EQ(run.exitCode, 0) << c.threads;
+        EXPECT_EQ(run.standardOutput, ExpectedOutput()) << c.threads;
+        const std::string said = "korvala-scan: " + c.threads + "; walk ";
+        EXPECT_EQ(run.standardError.rfind(said, 0), 0u) << run.standardError;
+        EXPECT_EQ(run.standardError.find('\n'), run.standardError.size() - 1) << run.standardError;
+        EXPECT_NE(run.standardError.find(" s\n", said.size()), std::string::npos)
+            << run.standardError;
+    }
 }
 
 #ifndef _WIN32
@@ -623,6 +655,7 @@ TEST(ShownPath, QuotesOnlyAPathThatWouldActOnTheTerminal) {
         {"/a\x7f", "$'/a\\x7f'"},
         {"/a\u009b2J", "$'/a\\xc2\\x9b2J'"},  // a C1 control in UTF-8
         {"/a\u00a0", "/a\u00a0"},             // the next character is not one
+        {"", "''"},                           // the empty path given
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ShownPath(c.path), c.shown) << c.path;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# korvala-scan.exe --progress on a console: Wine's, on a pseudo-terminal. The status line is
-# rewritten in place, so the progress takes one line of the screen and the last one is left
-# standing, followed by the four result lines.
+# korvala-scan.exe --jobs 1 --progress (a line for every entry) on a console: Wine's, on a
+# pseudo-terminal. The status line is rewritten in place, so the progress takes one line of the
+# screen and the last one is left standing, followed by the four result lines.
 #   console_test.sh WINE_RUN BUILD_DIRECTORY KORVALA_SCAN_EXE
 set -euo pipefail
 wine_run=$1 build=$2 exe=$3
@@ -12,7 +12,7 @@ for i in $(seq 1 50); do
     printf 'x' >"$tree/sub/f$i"
 done
 root="Z:${tree//\//\\}"
-shown=$(script -qec "$(printf '%q ' "$wine_run" "$build" "$exe" --progress "$root")" /dev/null |
+shown=$(script -qec "$(printf '%q ' "$wine_run" "$build" "$exe" --jobs 1 --progress "$root")" /dev/null |
     tr -d '\r')
 
 fail() {

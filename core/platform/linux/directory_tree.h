@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/platform/directory_tree.h"
@@ -33,6 +34,9 @@ public:
     LinuxDirectoryTree& operator=(const LinuxDirectoryTree&) = delete;
 
     void EnterRoot(const std::string& root) override;
+    // Names the current directory `root` for a walk that begins there without EnterRoot, as the
+    // caller that entered it named it: what the walk's errors then name.
+    void NameCurrent(std::string root) { path_ = std::move(root); }
     void ListCurrent() override;
     bool Next(DirectoryEntry& entry) override;
     bool Enter(const DirectoryEntry& entry) override;
@@ -79,9 +83,9 @@ private:
     std::vector<Level> levels_;
     std::size_t firstHeld_ = 0;  // levels from here to the top hold their descriptor
     std::unordered_set<Identity, IdentityHash> onPath_;
-    // The innermost level's directory, as the root was given (or as the system names the current
-    // directory, for a walk that began without EnterRoot) and the names entered below it: what an
-    // error names.
+    // The innermost level's directory, as the root was given or named (or as the system names the
+    // current directory, for a walk that began without either) and the names entered below it:
+    // what an error names.
     std::string path_;
     // The directory Next has just reported, when it opened it, until Enter, Next or Leave.
     UniqueFd opened_;

@@ -13,8 +13,13 @@
 namespace korvala {
 
 void ChangeDirectory(const std::string& path) {
+    if (path.empty()) {
+        // Windows calls it an invalid name (ERROR_INVALID_NAME); it is a path that names no file,
+        // and is reported as Linux reports it.
+        throw EInOutError::AtGivenPath(ERROR_FILE_NOT_FOUND, path);
+    }
     if (!SetCurrentDirectoryW(WideFromUtf8(path).c_str())) {
-        throw EInOutError(static_cast<int>(GetLastError()), path);
+        throw EInOutError::AtGivenPath(static_cast<int>(GetLastError()), path);
     }
 }
 
@@ -26,7 +31,7 @@ std::string EnterScanRoot(const std::string& path) {
     }
     if (const DWORD error = OpenToEnter(SystemFileCalls(), LongForm(full).c_str());
         error != ERROR_SUCCESS) {
-        throw EInOutError(static_cast<int>(error), path);
+        throw EInOutError::AtGivenPath(static_cast<int>(error), path);
     }
     // As the system reports a current directory: no separator at the end.
     while (full.size() > 3 && full.back() == L'\\') {

@@ -48,7 +48,7 @@ expect_same() {
     local name=$1 dir=$2
     shift 2
     local want_status got_status
-    "$@" env LD_PRELOAD="$hostile" "$scan" "${options[@]}" "$dir" >"$work/want.out" \
+    "$@" env LD_PRELOAD="$hostile" "$scan" --jobs 1 "${options[@]}" "$dir" >"$work/want.out" \
         2>"$work/want.err"
     want_status=$?
     local shape
@@ -71,7 +71,7 @@ expect_same() {
 # The last progress line is the one-thread walk's last, whatever the count of processes.
 expect_same_last_progress() {
     local dir=$1
-    "$scan" --progress "$dir" 2>&1 >/dev/null | tail -n 1 >"$work/want.last"
+    "$scan" --jobs 1 --progress "$dir" 2>&1 >/dev/null | tail -n 1 >"$work/want.last"
     for processes in 1 4; do
         "${mpirun[@]}" -n "$processes" "$scan_mpi" --progress "$dir" 2>"$work/got.progress" \
             >/dev/null
@@ -100,6 +100,12 @@ case $group in
 fixtures)
     expect_same "an empty root" "$(tree empty)"
     expect_same "the fixture" "$(tree fixture)"
+    # Named by the path given, links and all, on every process.
+    ln -s fixture "$work/link"
+    expect_same "a root given through a link" "$work/link"
+    # mpirun sets every process's PWD to the physical directory, so a relative root is named from
+    # there: through a link below it, not through one the shell entered.
+    cd "$work" && expect_same "a relative root through a link" link/.
     expect_same "a wide tree" "$(tree wide)"
     expect_same_last_progress "$work/wide"
     expect_walked_across "$work/wide"
@@ -127,6 +133,7 @@ errors)
     shapes=("${some[@]}")
     expect_same "a root that does not exist" "$work/missing"
     expect_same "a root that is a file" "$here/mpi_test.sh"
+    expect_same "the empty path as the root" ""
     expect_same "a directory that cannot be entered" "$(tree unreadable)" "${as_user[@]}"
     # Keeping going: the same names, in the same order, the same results and status 1.
     options=(--keep-going)
