@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/breakdown_options.h"
 #include "options/jobs_option.h"
 
 namespace korvala::cli {
@@ -19,6 +20,8 @@ struct CommandLine {
     // The threads taken and the walk's time are reported on standard error.
     bool verbose = false;
     std::string directory = ".";
+    // The export, the largest entries, the depth lines and the counting rule.
+    BreakdownOptions breakdown;
 };
 
 using korvala::UsageError;

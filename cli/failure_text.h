@@ -17,4 +17,8 @@ std::string FailureText(const std::exception& error);
 // path is shown as the shell writes it, ''.
 std::string ShownPath(std::string_view path);
 
+// `path` as a line of the largest entries or the depth lines shows it: as ShownPath does, and in
+// the $'...' quoting also when it begins with "$'", which a reader would otherwise take for it.
+std::string ListedPath(std::string_view path);
+
 }  // namespace korvala::cli
