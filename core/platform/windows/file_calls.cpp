@@ -21,6 +21,21 @@ HANDLE Win32FileCalls::OpenDirectory(const wchar_t* path) {
                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
+HANDLE Win32FileCalls::OpenListing(const wchar_t* path) {
+    return CreateFileW(path, FILE_LIST_DIRECTORY | SYNCHRONIZE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+BOOL Win32FileCalls::ReadListing(HANDLE directory, void* buffer, DWORD bytes) {
+    return GetFileInformationByHandleEx(directory, FileIdBothDirectoryInfo, buffer, bytes);
+}
+
+BOOL Win32FileCalls::VolumeSerial(HANDLE directory, DWORD* serial) {
+    return GetVolumeInformationByHandleW(directory, nullptr, 0, serial, nullptr, nullptr, nullptr,
+                                         0);
+}
+
 FileCalls& SystemFileCalls() {
     static Win32FileCalls calls;
     return calls;

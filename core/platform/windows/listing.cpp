@@ -13,6 +13,25 @@ constexpr DWORD kVolumeLabel = 8;
 
 }  // namespace
 
+ListedName TakeListedName(const ListedRecord& record, const CountingRule& rule) {
+    const std::wstring_view name = record.name;
+    if ((record.attributes & kVolumeLabel) != 0 || name.empty() || name == L"." || name == L"..") {
+        return ListedName::NotAnEntry;
+    }
+    return rule.allNames || IsCountedName(name) ? ListedName::Counted : ListedName::NotCounted;
+}
+
+EntryKind EntryKindOf(DWORD attributes) {
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return EntryKind::Directory;
+    }
+    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? EntryKind::Other : EntryKind::File;
+}
+
+EntryIdentity EntryIdentityOf(const ListedRecord& record) {
+    return EntryIdentity{record.attributes, record.reparseTag};
+}
+
 bool IsCountedEntry(const WIN32_FIND_DATAW& data) {
     return (data.dwFileAttributes & kVolumeLabel) == 0 &&
            IsCountedName(std::wstring_view(data.cFileName));
