@@ -162,7 +162,9 @@ bool WindowsDirectoryTree::Next(DirectoryEntry& entry) {
 bool WindowsDirectoryTree::Enter(const DirectoryEntry& entry) {
     refusal_ = EntryMark::None;
     if (IsCountedButNotEntered(entry.identity)) {
-        refusal_ = EntryMark::Loop;
+        std::wstring longPath = LongForm(path_);
+        AppendName(longPath, directoryName_);
+        refusal_ = RefusalOf(calls_, longPath, entry.identity);
         return false;
     }
     EnterListed();

@@ -30,6 +30,10 @@ public:
     virtual BOOL ReadListing(HANDLE directory, void* buffer, DWORD bytes) = 0;
     // GetVolumeInformationByHandleW for the serial number of the volume `directory` is on.
     virtual BOOL VolumeSerial(HANDLE directory, DWORD* serial) = 0;
+    // The reparse data of the reparse point `path` names (FSCTL_GET_REPARSE_POINT on it, opened
+    // as itself, not what it leads to) into `buffer`, of `bytes` bytes, the size in `returned`.
+    virtual BOOL ReadReparsePoint(const wchar_t* path, void* buffer, DWORD bytes,
+                                  DWORD* returned) = 0;
 };
 
 // The real calls; a test derives from them to change only the calls it is about.
@@ -42,6 +46,7 @@ public:
     HANDLE OpenListing(const wchar_t* path) override;
     BOOL ReadListing(HANDLE directory, void* buffer, DWORD bytes) override;
     BOOL VolumeSerial(HANDLE directory, DWORD* serial) override;
+    BOOL ReadReparsePoint(const wchar_t* path, void* buffer, DWORD bytes, DWORD* returned) override;
 };
 
 // The one instance the programs use.

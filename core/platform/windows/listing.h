@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "core/platform/directory_tree.h"
@@ -44,6 +46,15 @@ EntryIdentity EntryIdentityOf(const ListedRecord& record);
 // surrogate (junction, directory symbolic link, mount point), or one whose tag does not say
 // what it is.
 bool IsCountedButNotEntered(const EntryIdentity& identity);
+
+// Why a directory that IsCountedButNotEntered is not entered, `longPath` ("\\?\" form) naming
+// it: OtherFileSystem for a mount point of a volume, Loop for anything else (a junction or
+// symbolic link may lead back into the tree). Only a mount point's reparse data is read, from the
+// reparse point itself; when it cannot be, it is taken for a junction.
+EntryMark RefusalOf(FileCalls& calls, const std::wstring& longPath, const EntryIdentity& identity);
+// Whether reparse data of the mount-point tag (as FSCTL_GET_REPARSE_POINT gives it) leads to a
+// volume ("\??\Volume{...}\") rather than to a directory, as a junction does.
+bool MountsAVolume(const unsigned char* data, std::size_t bytes);
 
 // Begins the listing of every entry `pattern` (a directory and "\*" or "\*.*") matches, with the
 // first entry in `data` and `find` holding the open listing. ERROR_SUCCESS also when the

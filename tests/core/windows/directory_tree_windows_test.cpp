@@ -308,6 +308,44 @@ TEST(WindowsTreeRefusals, AJunctionOrDirectoryLinkIsALoop) {
     walk.Leave();
 }
 
+// The reparse data of a mount point leading to `target`, as FSCTL_GET_REPARSE_POINT gives it.
+std::vector<unsigned char> MountPointData(std::wstring_view target) {
+    const std::size_t length = target.size() * 2;
+    std::vector<unsigned char> data(16 + length + 2);
+    const auto put = [&data](std::size_t at, std::size_t value) {
+        data[at] = static_cast<unsigned char>(value & 0xff);
+        data[at + 1] = static_cast<unsigned char>(value >> 8);
+    };
+    put(0, IO_REPARSE_TAG_MOUNT_POINT & 0xffff);
+    put(2, IO_REPARSE_TAG_MOUNT_POINT >> 16);
+    put(4, data.size() - 8);
+    put(8, 0);            // the substitute name first
+    put(10, length);      // and its length
+    put(12, length + 2);  // the print name, empty, after it
+    for (std::size_t i = 0; i < target.size(); ++i) {
+        put(16 + 2 * i, target[i]);
+    }
+    return data;
+}
+
+TEST(WindowsTreeRefusals, AMountPointOfAVolumeIsAnotherFileSystemAndAJunctionALoop) {
+    const struct {
+        const wchar_t* target;
+        std::size_t cutTo;  // bytes of the data given; 0 for all
+        bool volume;
+    } cases[] = {
+        {L"\\??\\Volume{0b1c2d3e-1111-2222-3333-444455556666}\\", 0, true},
+        {L"\\??\\C:\\Users\\somebody\\AppData\\Local", 0, false},
+        {L"\\??\\Volume{0b1c2d3e-1111-2222-3333-444455556666}\\", 20, false},  // cut short
+        {L"", 0, false},
+    };
+    for (const auto& c : cases) {
+        const std::vector<unsigned char> data = MountPointData(c.target);
+        EXPECT_EQ(MountsAVolume(data.data(), c.cutTo == 0 ? data.size() : c.cutTo), c.volume)
+            << Utf8FromWide(c.target) << " " << c.cutTo;
+    }
+}
+
 // The real calls, noting every path the walk opens or enters.
 class OpenRecordingCalls final : public Win32FileCalls {
 public:
