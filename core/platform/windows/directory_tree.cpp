@@ -146,7 +146,7 @@ bool WindowsDirectoryTree::Next(DirectoryEntry& entry) {
             entry.counted = false;  // no sizes and no identity: nothing of it is counted
             return true;
         }
-        entry.size = rule_.diskUsage ? record.allocatedSize : record.size;
+        entry.size = record.size;
         entry.allocatedSize = record.allocatedSize;
         entry.identity = EntryIdentityOf(record);
         entry.inode = record.fileId;
@@ -213,6 +213,28 @@ void WindowsDirectoryTree::EnterListed() {
         path_.resize(parentPathLength);
         throw;
     }
+}
+
+void WindowsDirectoryTree::DescribeRoot(DirectoryEntry& root) const {
+    root = DirectoryEntry{};
+    root.isDirectory = true;
+    root.kind = EntryKind::Directory;
+    const Level& first = levels_.front();
+    root.fileSystem = first.volume;
+    // Asked of the listing's handle: the root is described without being opened again.
+    const HANDLE directory = first.listing.Handle();
+    FILE_STANDARD_INFO standard{};
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (directory == INVALID_HANDLE_VALUE ||
+        !GetFileInformationByHandleEx(directory, FileStandardInfo, &standard, sizeof standard) ||
+        !GetFileInformationByHandle(directory, &information)) {
+        return;  // a root that cannot be listed is described by its kind only
+    }
+    root.size = standard.EndOfFile.QuadPart;
+    root.allocatedSize = standard.AllocationSize.QuadPart;
+    root.identity = EntryIdentity{information.dwFileAttributes, 0};
+    root.inode =
+        static_cast<std::uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow;
 }
 
 void WindowsDirectoryTree::Leave() {

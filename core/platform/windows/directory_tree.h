@@ -52,6 +52,7 @@ public:
     void ReportUncounted(bool report) override { reportUncounted_ = report; }
     EntryMark Refusal() const override { return refusal_; }
     bool ListedNothing() const override { return !levels_.back().listing.Readable(); }
+    void DescribeRoot(DirectoryEntry& root) const override;
 
 private:
     struct Level {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -18,14 +19,20 @@
 #include "core/platform/windows/listing.h"
 #include "core/platform/windows/utf8.h"
 #include "core/scan.h"
+#include "core/scan_totals.h"
+#include "tests/core/recorded_stream.h"
 #include "tests/core/windows/fault_injecting_calls.h"
 #include "tests/support/temp_tree.h"
 
 namespace korvala {
 namespace {
 
+using testing::Describe;
 using testing::FaultInjectingCalls;
+using testing::RecordingSink;
 using testing::TempTree;
+
+const Separators kSeparators{".", ","};
 
 const char* KindName(EntryKind kind) {
     switch (kind) {
@@ -153,25 +160,27 @@ protected:
     TempTree tree_;
 };
 
-TEST_F(WindowsTreeEntries, SizesAreApparentByDefaultAndAllocatedForDiskUsage) {
+TEST_F(WindowsTreeEntries, DiskUsageCountsTheListedAllocatedBytesAndEveryLinkEachTime) {
     const std::int64_t small = AllocatedBytes(tree_.Path("small"));
     const std::int64_t sparse = AllocatedBytes(tree_.Path("sparse"));
     const std::int64_t ten = AllocatedBytes(tree_.Path("sub/ten"));
     // Else the test could not tell the two apart.
     ASSERT_NE(small, 3);
     ASSERT_LT(sparse, std::int64_t{64} << 20);
-    const std::string subSize = ListedSize(tree_.Path("sub"));
-    EXPECT_EQ(
-        Walk(tree_.Root(), CountingRule{}),
-        (std::vector<std::string>{"small file 3", "sparse file 67108864", "sub dir " + subSize,
-                                  "sub/link file 10000", "sub/ten file 10000"}));
-    // Links count each time: a Windows listing tells no link count.
-    const std::vector<std::string> diskUsage = Walk(tree_.Root(), CountingRule{.diskUsage = true});
-    ASSERT_EQ(diskUsage.size(), 5u);
-    EXPECT_EQ(diskUsage[0], "small file " + std::to_string(small));
-    EXPECT_EQ(diskUsage[1], "sparse file " + std::to_string(sparse));
-    EXPECT_EQ(diskUsage[3], "sub/link file " + std::to_string(ten));
-    EXPECT_EQ(diskUsage[4], "sub/ten file " + std::to_string(ten));
+    const struct {
+        CountingRule rule;
+        std::int64_t fileBytes;
+    } cases[] = {
+        {CountingRule{}, 3 + (std::int64_t{64} << 20) + 2 * 10'000},
+        // Both names of the hard link: a Windows listing tells no link count.
+        {CountingRule{.diskUsage = true}, small + sparse + 2 * ten},
+    };
+    for (const auto& c : cases) {
+        WindowsDirectoryTree tree;
+        RunScan(tree_.Root(), nullptr, kSeparators, tree, nullptr, ScanOptions{.counting = c.rule});
+        EXPECT_EQ(ScanTotals.FileBytes, c.fileBytes) << c.rule.diskUsage;
+        EXPECT_EQ(ScanTotals.FileCount, 4) << c.rule.diskUsage;
+    }
 }
 
 TEST_F(WindowsTreeEntries, EntriesCarryTheirAllocatedBytesFileNumberAndVolume) {
@@ -261,6 +270,109 @@ private:
     std::wstring name_;
     std::set<HANDLE> others_;
 };
+
+// The stream the walk must give, found another way: FindFirstFileW in its order (the listing's),
+// each entry's own handle for its allocated bytes and number, recursion. Directories named in
+// `marks` are expected counted and not entered, with that mark.
+class PlainWalk {
+public:
+    PlainWalk(const CountingRule& rule, std::map<std::string, EntryMark> marks)
+        : rule_(rule), marks_(std::move(marks)) {}
+
+    std::vector<std::string> Root(const std::string& root) {
+        stream_.push_back("enter " + root + " kind=1 mark=0" + Sizes(root, false) + " counted=0");
+        Directory(root);
+        stream_.emplace_back("leave");
+        return stream_;
+    }
+
+private:
+    // " asize=... dsize=... ino=... nlink=1 fs=0", as the entry's own handle tells them.
+    static std::string Sizes(const std::string& path, bool listedSize) {
+        const HANDLE entry =
+            CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        FILE_STANDARD_INFO standard{};
+        BY_HANDLE_FILE_INFORMATION information{};
+        EXPECT_TRUE(
+            GetFileInformationByHandleEx(entry, FileStandardInfo, &standard, sizeof standard) &&
+            GetFileInformationByHandle(entry, &information))
+            << path;
+        CloseHandle(entry);
+        const std::uint64_t number = static_cast<std::uint64_t>(information.nFileIndexHigh) << 32 |
+                                     information.nFileIndexLow;
+        return " asize=" +
+               (listedSize ? ListedSize(path) : std::to_string(standard.EndOfFile.QuadPart)) +
+               " dsize=" + std::to_string(standard.AllocationSize.QuadPart) +
+               " ino=" + std::to_string(number) + " nlink=1 fs=0";
+    }
+
+    void Directory(const std::string& path) {
+        WIN32_FIND_DATAW data;
+        const HANDLE find = FindFirstFileW(Wide(path + "\\*").c_str(), &data);
+        ASSERT_NE(find, INVALID_HANDLE_VALUE) << path;
+        do {
+            const std::string name = Utf8FromWide(data.cFileName);
+            if (name == "." || name == "..") {
+                continue;
+            }
+            const bool isDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+            const std::string kind = isDirectory ? " kind=1" : " kind=0";
+            if (name.front() == '.' && !rule_.allNames) {
+                stream_.push_back("entry " + name + kind +
+                                  " mark=5 asize=0 dsize=0 ino=0 nlink=1 fs=0 counted=0");
+                continue;
+            }
+            const std::string full = path + "\\" + name;
+            const std::string facts = Sizes(full, true) + " counted=1";
+            if (!isDirectory) {
+                stream_.push_back("entry " + name + kind + " mark=0" + facts);
+            } else if (const auto mark = marks_.find(name); mark != marks_.end()) {
+                stream_.push_back("entry " + name + kind + " mark=" +
+                                  std::to_string(static_cast<int>(mark->second)) + facts);
+            } else {
+                stream_.push_back("enter " + name + kind + " mark=0" + facts);
+                Directory(full);
+                stream_.emplace_back("leave");
+            }
+        } while (FindNextFileW(find, &data));
+        FindClose(find);
+    }
+
+    CountingRule rule_;
+    std::map<std::string, EntryMark> marks_;
+    std::vector<std::string> stream_;
+};
+
+std::vector<std::string> WalkWithSink(const std::string& root, const CountingRule& rule,
+                                      FileCalls& calls = SystemFileCalls()) {
+    RecordingSink sink;
+    WindowsDirectoryTree tree(calls);
+    RunScan(root, nullptr, kSeparators, tree, nullptr,
+            ScanOptions{.counting = rule, .entries = &sink});
+    return Describe(sink.calls);
+}
+
+TEST_F(WindowsTreeEntries, TheSinkHearsEveryEntryInListingOrderWithItsOwnFacts) {
+    tree_.Directory("locked");
+    tree_.File("locked/inside", 4);
+    tree_.Directory("mounted");
+    tree_.File("mounted/inside", 6);
+    for (const CountingRule rule : {CountingRule{}, CountingRule{.allNames = true}}) {
+        EXPECT_EQ(WalkWithSink(tree_.Root(), rule), PlainWalk(rule, {}).Root(tree_.Root()))
+            << rule.allNames;
+    }
+    FaultInjectingCalls locked(FaultInjectingCalls::Operation::List, L"locked",
+                               ERROR_ACCESS_DENIED);
+    EXPECT_EQ(WalkWithSink(tree_.Root(), CountingRule{}, locked),
+              PlainWalk(CountingRule{}, {{"locked", EntryMark::Unreadable}}).Root(tree_.Root()));
+    OtherVolumeCalls mounted(L"mounted");
+    const CountingRule oneFileSystem{.oneFileSystem = true};
+    EXPECT_EQ(
+        WalkWithSink(tree_.Root(), oneFileSystem, mounted),
+        PlainWalk(oneFileSystem, {{"mounted", EntryMark::OtherFileSystem}}).Root(tree_.Root()));
+}
 
 TEST(WindowsTreeRefusals, OneFileSystemCountsADirectoryOnAnotherVolumeWithoutEnteringIt) {
     const TempTree tree;
