@@ -137,6 +137,15 @@ def lines(base, root):
     standard = scan(["-o", "-"] + arguments)
     check(standard.stdout == written, "-o -: the export alone, as the file holds it")
     check(standard.stderr == one.stdout, "-o -: the four lines and the others on standard error")
+    # FILE inside the tree is left out, as it stands and as it is written, by its file number.
+    inside = os.path.join(root, "inside.json")
+    before = scan([windows(root)]).stdout
+    scan(["-o", windows(inside), windows(root)])
+    again = scan(["-o", windows(inside), windows(root)])
+    check(again.stdout == before, f"FILE inside the tree left out: {again.stdout} {before}")
+    with open(inside, "rb") as f:
+        check(b"inside.json" not in f.read(), "FILE inside the tree left out of itself")
+    os.unlink(inside)
 
 
 def interrupt(base, root):

@@ -345,11 +345,13 @@ private:
     std::vector<std::string> stream_;
 };
 
+// Given `skipped`, keeping going past directories that cannot be entered.
 std::vector<std::string> WalkWithSink(const std::string& root, const CountingRule& rule,
-                                      FileCalls& calls = SystemFileCalls()) {
+                                      FileCalls& calls = SystemFileCalls(),
+                                      SkippedDirectories* skipped = nullptr) {
     RecordingSink sink;
     WindowsDirectoryTree tree(calls);
-    RunScan(root, nullptr, kSeparators, tree, nullptr,
+    RunScan(root, nullptr, kSeparators, tree, skipped,
             ScanOptions{.counting = rule, .entries = &sink});
     return Describe(sink.calls);
 }
@@ -367,6 +369,13 @@ TEST_F(WindowsTreeEntries, TheSinkHearsEveryEntryInListingOrderWithItsOwnFacts) 
                                ERROR_ACCESS_DENIED);
     EXPECT_EQ(WalkWithSink(tree_.Root(), CountingRule{}, locked),
               PlainWalk(CountingRule{}, {{"locked", EntryMark::Unreadable}}).Root(tree_.Root()));
+    // Left out by --keep-going: counted, written as not read.
+    FaultInjectingCalls unenterable(FaultInjectingCalls::Operation::Enter, L"locked",
+                                    ERROR_ACCESS_DENIED);
+    SkippedDirectories skipped;
+    EXPECT_EQ(WalkWithSink(tree_.Root(), CountingRule{}, unenterable, &skipped),
+              PlainWalk(CountingRule{}, {{"locked", EntryMark::Unreadable}}).Root(tree_.Root()));
+    EXPECT_EQ(skipped.size(), 1u);
     OtherVolumeCalls mounted(L"mounted");
     const CountingRule oneFileSystem{.oneFileSystem = true};
     EXPECT_EQ(
