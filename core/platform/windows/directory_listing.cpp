@@ -10,6 +10,23 @@ namespace {
 constexpr std::size_t kFirstBatchBytes = std::size_t{4} << 10;
 constexpr std::size_t kLargestBatchBytes = std::size_t{64} << 10;
 
+// The errors of a file system that does not know the kind of records asked for.
+bool IsUnknownClass(DWORD error) {
+    return error == ERROR_INVALID_PARAMETER || error == ERROR_INVALID_LEVEL ||
+           error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION;
+}
+
+// The fields of both kinds of records, read alike: the second lacks the file number.
+template <typename Record>
+void ReadRecord(const Record& info, ListedRecord& record) {
+    record.name = std::wstring_view(info.FileName, info.FileNameLength / sizeof(wchar_t));
+    record.attributes = info.FileAttributes;
+    // For a reparse point the system gives its tag where the extended attributes' size would be.
+    record.reparseTag = (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? info.EaSize : 0;
+    record.size = info.EndOfFile.QuadPart;
+    record.allocatedSize = info.AllocationSize.QuadPart;
+}
+
 }  // namespace
 
 DWORD DirectoryListing::Open(FileCalls& calls, const wchar_t* path) {
@@ -35,13 +52,24 @@ DWORD DirectoryListing::ReadBatch(FileCalls& calls) {
     }
     const bool first = !read_;
     read_ = true;
-    if (calls.ReadListing(directory_.Get(), buffer_.data(),
-                          static_cast<DWORD>(buffer_.size() * sizeof(std::uint64_t)))) {
+    const auto read = [&] {
+        return calls.ReadListing(directory_.Get(), withFileIds_, buffer_.data(),
+                                 static_cast<DWORD>(buffer_.size() * sizeof(std::uint64_t)));
+    };
+    BOOL done = read();
+    DWORD error = done ? ERROR_SUCCESS : GetLastError();
+    if (first && !done && IsUnknownClass(error)) {
+        // A file system that keeps no file numbers in its listing (some network redirectors):
+        // the records FindFirstFileExW reads, without them. A failed first read has read nothing.
+        withFileIds_ = false;
+        done = read();
+        error = done ? ERROR_SUCCESS : GetLastError();
+    }
+    if (done) {
         next_ = 0;
         batchLeft_ = true;
         return ERROR_SUCCESS;
     }
-    const DWORD error = GetLastError();
     if (first && (error == ERROR_FILE_NOT_FOUND || error == ERROR_ACCESS_DENIED)) {
         // No entries at all (a drive's root has no "." to list), or none that may be listed: as
         // FindFirstFileExW has it, an empty directory.
@@ -61,24 +89,30 @@ DWORD DirectoryListing::Next(FileCalls& calls, ListedRecord& record) {
             return error;
         }
     }
-    const auto* bytes = reinterpret_cast<const unsigned char*>(buffer_.data());
-    const auto& info = *reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(bytes + next_);
-    record.name = std::wstring_view(info.FileName, info.FileNameLength / sizeof(wchar_t));
-    record.attributes = info.FileAttributes;
-    // For a reparse point the system gives its tag where the extended attributes' size would be.
-    record.reparseTag = (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? info.EaSize : 0;
-    record.size = info.EndOfFile.QuadPart;
-    record.allocatedSize = info.AllocationSize.QuadPart;
-    record.fileId = static_cast<std::uint64_t>(info.FileId.QuadPart);
-    if (info.NextEntryOffset != 0) {
-        next_ += info.NextEntryOffset;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(buffer_.data()) + next_;
+    DWORD nextOffset = 0;
+    std::size_t recordBytes = 0;
+    if (withFileIds_) {
+        const auto& info = *reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(bytes);
+        ReadRecord(info, record);
+        record.fileId = static_cast<std::uint64_t>(info.FileId.QuadPart);
+        nextOffset = info.NextEntryOffset;
+        recordBytes = offsetof(FILE_ID_BOTH_DIR_INFO, FileName) + info.FileNameLength;
+    } else {
+        const auto& info = *reinterpret_cast<const FILE_FULL_DIR_INFO*>(bytes);
+        ReadRecord(info, record);
+        record.fileId = 0;
+        nextOffset = info.NextEntryOffset;
+        recordBytes = offsetof(FILE_FULL_DIR_INFO, FileName) + info.FileNameLength;
+    }
+    if (nextOffset != 0) {
+        next_ += nextOffset;
         return ERROR_SUCCESS;
     }
     // The batch's last record: a batch that filled more than half the buffer asks for a larger
     // one next time.
     batchLeft_ = false;
-    const std::size_t filled =
-        next_ + offsetof(FILE_ID_BOTH_DIR_INFO, FileName) + info.FileNameLength;
+    const std::size_t filled = next_ + recordBytes;
     const std::size_t capacity = buffer_.size() * sizeof(std::uint64_t);
     grow_ = filled > capacity / 2 && capacity < kLargestBatchBytes;
     return ERROR_SUCCESS;

@@ -20,14 +20,15 @@ struct ListedRecord {
     DWORD reparseTag = 0;            // the reparse tag of a reparse point; 0 otherwise
     std::int64_t size = 0;           // the end of its data: its apparent size
     std::int64_t allocatedSize = 0;  // what the file system holds for it
-    std::uint64_t fileId = 0;        // its number within the volume (NTFS's file reference)
+    std::uint64_t fileId = 0;  // its number within the volume (NTFS's file reference); 0: none
 };
 
 // The listing of one directory through a handle of its own, read with
 // GetFileInformationByHandleEx: the same records FindFirstFileExW is built on, with each entry's
 // allocated size and file number beside what that gives, and never an open of an entry, so a
-// cloud placeholder is listed without being read. The handle stays open until the listing is
-// destroyed, as a find handle would.
+// cloud placeholder is listed without being read. A file system that keeps no file numbers in
+// its listings is read for the records without them, as FindFirstFileExW reads it. The handle stays
+// open until the listing is destroyed, as a find handle would.
 //
 // The buffer starts small and grows while batches fill it, so that the many small directories on
 // a deep path hold little while a large one is read in few calls.
@@ -61,6 +62,7 @@ private:
     std::size_t next_ = 0;               // the byte offset of the next record of the batch
     bool batchLeft_ = false;             // whether a record of the batch is still to be given
     bool grow_ = false;                  // whether the next batch is read into a larger buffer
+    bool withFileIds_ = true;            // records with file numbers, unless the system has none
     bool read_ = false;                  // whether a batch was read
     bool readable_ = true;
 };

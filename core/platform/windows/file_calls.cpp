@@ -29,8 +29,9 @@ HANDLE Win32FileCalls::OpenListing(const wchar_t* path) {
                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-BOOL Win32FileCalls::ReadListing(HANDLE directory, void* buffer, DWORD bytes) {
-    return GetFileInformationByHandleEx(directory, FileIdBothDirectoryInfo, buffer, bytes);
+BOOL Win32FileCalls::ReadListing(HANDLE directory, bool withFileIds, void* buffer, DWORD bytes) {
+    return GetFileInformationByHandleEx(
+        directory, withFileIds ? FileIdBothDirectoryInfo : FileFullDirectoryInfo, buffer, bytes);
 }
 
 BOOL Win32FileCalls::VolumeSerial(HANDLE directory, DWORD* serial) {

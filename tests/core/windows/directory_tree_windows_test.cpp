@@ -206,6 +206,33 @@ TEST_F(WindowsTreeEntries, EntriesCarryTheirAllocatedBytesFileNumberAndVolume) {
     tree.Leave();
 }
 
+// The real calls, except that listings with file numbers are unknown, as on some network
+// redirectors.
+class NoFileNumberCalls final : public Win32FileCalls {
+public:
+    BOOL ReadListing(HANDLE directory, bool withFileIds, void* buffer, DWORD bytes) override {
+        if (withFileIds) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        return Win32FileCalls::ReadListing(directory, withFileIds, buffer, bytes);
+    }
+};
+
+TEST_F(WindowsTreeEntries, AFileSystemThatListsNoFileNumbersIsListedAllTheSame) {
+    NoFileNumberCalls calls;
+    const CountingRule all{.allNames = true};
+    EXPECT_EQ(Walk(tree_.Root(), all, true, calls), Walk(tree_.Root(), all, true));
+    WindowsDirectoryTree tree(calls);
+    tree.EnterRoot(tree_.Path("sub"));
+    tree.ListCurrent();
+    DirectoryEntry entry;
+    ASSERT_TRUE(tree.Next(entry));
+    EXPECT_EQ(entry.allocatedSize, AllocatedBytes(tree_.Path("sub/ten")));
+    EXPECT_EQ(entry.inode, 0u);
+    tree.Leave();
+}
+
 TEST_F(WindowsTreeEntries, DotNamesAreLeftOutReportedOrCountedAsTheRuleSays) {
     const std::string subSize = ListedSize(tree_.Path("sub"));
     const std::string cacheSize = ListedSize(tree_.Path(".cache"));

@@ -51,10 +51,10 @@ public:
                    ? INVALID_HANDLE_VALUE
                    : Win32FileCalls::OpenListing(path);
     }
-    BOOL ReadListing(HANDLE directory, void* buffer, DWORD bytes) override {
+    BOOL ReadListing(HANDLE directory, bool withFileIds, void* buffer, DWORD bytes) override {
         return Fails(Operation::ListNext, L"")
                    ? FALSE
-                   : Win32FileCalls::ReadListing(directory, buffer, bytes);
+                   : Win32FileCalls::ReadListing(directory, withFileIds, buffer, bytes);
     }
 
 private:
