@@ -55,11 +55,17 @@ bool TreeWalker::Visit(const DirectoryEntry& entry) {
         }
         return false;
     }
+    if (options_.entries == nullptr) {
+        EntryMark mark = EntryMark::None;
+        return Enter(entry, mark);
+    }
+    // The name is the tree's only until its next call, and entering may move it.
+    DirectoryEntry reported = entry;
+    directoryName_.assign(entry.name);
+    reported.name = directoryName_;
     EntryMark mark = EntryMark::None;
     const bool entered = Enter(entry, mark);
-    if (options_.entries != nullptr) {
-        ReportDirectory(entry, entered, mark, bytesCounted);
-    }
+    ReportDirectory(reported, entered, mark, bytesCounted);
     return entered;
 }
 
