@@ -16,10 +16,12 @@ namespace korvala {
 // and is valid until its next Next.
 struct ListedRecord {
     std::wstring_view name;
-    DWORD attributes = 0;            // FILE_ATTRIBUTE_* bits
-    DWORD reparseTag = 0;            // the reparse tag of a reparse point; 0 otherwise
-    std::int64_t size = 0;           // the end of its data: its apparent size
-    std::int64_t allocatedSize = 0;  // what the file system holds for it
+    DWORD attributes = 0;   // FILE_ATTRIBUTE_* bits
+    DWORD reparseTag = 0;   // the reparse tag of a reparse point; 0 otherwise
+    std::int64_t size = 0;  // the end of its data: its apparent size
+    // What the file system holds for it: NTFS's clusters (usually 0 for a directory); under
+    // Wine the Linux file's blocks x 512, and its file number the Linux inode.
+    std::int64_t allocatedSize = 0;
     std::uint64_t fileId = 0;  // its number within the volume (NTFS's file reference); 0: none
 };
 
