@@ -122,7 +122,8 @@ bool TreeWalker::IsLeftOut(const DirectoryEntry& entry) const {
 EntryFacts TreeWalker::Facts(const DirectoryEntry& entry, EntryMark mark, bool bytesCounted) {
     EntryFacts facts;
     facts.name = entry.name;
-    facts.kind = entry.kind;
+    // A tree that tells no kind still tells a directory.
+    facts.kind = entry.isDirectory ? EntryKind::Directory : entry.kind;
     facts.mark = mark;
     facts.apparentSize = entry.size;
     facts.allocatedSize = entry.allocatedSize;
