@@ -35,7 +35,12 @@ std::string Usage() {
            "  --all           count and enter names beginning with \".\" as well\n"
            "  -x, --one-file-system  count a directory on another file system as a folder\n"
            "                  without entering it\n"
+#ifdef _WIN32
+           // A Windows listing gives no link count: every link still counts.
+           "  --disk-usage    count the allocation sizes the listings give\n"
+#else
            "  --disk-usage    count allocated bytes, and a file of several hard links once\n"
+#endif
            "  --verbose       report the threads taken and the walk's time on standard error\n"
            "  --help          show this help and exit\n"
            "  --version       show the version and exit\n";

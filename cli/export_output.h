@@ -11,10 +11,10 @@ namespace korvala::cli {
 
 // Where --export writes. For a FILE, a temporary file beside it, renamed over FILE by Commit once
 // the scan is whole, so that FILE is replaced whole or not at all: the temporary file is removed
-// when the output is destroyed uncommitted (a failed scan) and, on Linux, when the program is
-// ended by SIGINT or SIGTERM. A FILE that is not a regular file (a device, a FIFO) is written
-// directly. "-" is standard output, written as it comes: a scan that fails there stops with its
-// arrays open.
+// when the output is destroyed uncommitted (a failed scan) and when the program is ended by
+// SIGINT or SIGTERM on Linux, by Ctrl+C, Ctrl+Break or its console closing on Windows. A FILE that
+// is not a regular file (a device, a FIFO) is written directly. "-" is standard output, written as
+// it comes: a scan that fails there stops with its arrays open.
 class ExportOutput final : public ByteOutput {
 public:
     explicit ExportOutput(const std::string& file);
@@ -40,6 +40,8 @@ private:
     bool committed_ = false;
 #ifdef _WIN32
     void* handle_ = nullptr;
+    bool console_ = false;     // standard output is a console, written as UTF-16
+    std::string consoleTail_;  // the start of a character that the next write completes
 #else
     int fd_ = -1;
 #endif

@@ -117,8 +117,7 @@ int Scan(const korvala::cli::CommandLine& commandLine, const korvala::Separators
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.3f", walk.count());
         errors.Write("korvala-scan: " + korvala::cli::ThreadsText(korvala::WalkThreads(options)) +
-                     "; walk " + seconds + " s
-");
+                     "; walk " + seconds + " s\n");
     }
     return skipped.empty() ? 0 : 1;
 }

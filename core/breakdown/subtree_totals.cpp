@@ -4,9 +4,16 @@ namespace korvala {
 
 namespace {
 
+// The system's own separator, so that a path reads as the root does: C:\data\sub on Windows.
+#ifdef _WIN32
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
+
 void AppendName(std::string& path, std::string_view name) {
-    if (!path.empty() && path.back() != '/') {
-        path += '/';  // a root of "/" ends in one already
+    if (!path.empty() && path.back() != kSeparator) {
+        path += kSeparator;  // a root of "/" (or "C:\") ends in one already
     }
     path += name;
 }

@@ -45,7 +45,8 @@ public:
 
     // The innermost directory's depth: 0 for the root.
     std::size_t Depth() const { return open_.size() - 1; }
-    // The full path of the innermost directory: the root as named, then each name after a "/".
+    // The full path of the innermost directory: the root as named, then each name after a "/"
+    // ("\" on Windows).
     const std::string& Path() const { return path_; }
     // The full path of `name` in the innermost directory.
     std::string PathOf(std::string_view name) const;

@@ -79,11 +79,16 @@ TEST(BreakdownReport, WritesKindNumbersAndPathSeparatedByTabsLargestFirst) {
         sink->LeaveDirectory();
         sink->LeaveDirectory();
     }
+#ifdef _WIN32
+    // Names are joined by the system's separator, which the quoting writes as "\\".
+    const std::string separator = "\\\\";
+#else
+    const std::string separator = "/";
+#endif
     EXPECT_EQ(BreakdownReport(&largest, &depth),
-              "file\t7\t$'/r/s\\tub/$\\'f'\n"
-              "dir\t7\t1\t0\t$'/r/s\\tub'\n"
-              "depth\t7\t1\t1\t/r\n"
-              "depth\t7\t1\t0\t$'/r/s\\tub'\n");
+              "file\t7\t$'/r" + separator + "s\\tub" + separator + "$\\'f'\n" +
+                  "dir\t7\t1\t0\t$'/r" + separator + "s\\tub'\n" + "depth\t7\t1\t1\t/r\n" +
+                  "depth\t7\t1\t0\t$'/r" + separator + "s\\tub'\n");
     EXPECT_EQ(BreakdownReport(nullptr, nullptr), "");
 }
 

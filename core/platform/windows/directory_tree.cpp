@@ -95,57 +95,91 @@ void WindowsDirectoryTree::ListCurrent() {
 }
 
 void WindowsDirectoryTree::PushLevel(bool isCurrent, std::size_t parentPathLength) {
-    std::wstring pattern = L"*.*";
+    std::wstring longPath;
     if (!isCurrent) {
-        pattern = LongForm(path_);
-        AppendName(pattern, L"*.*");
+        longPath = LongForm(path_);
     }
     Level& level = levels_.emplace_back();
     level.isCurrent = isCurrent;
     level.parentPathLength = parentPathLength;
-    if (const DWORD error = BeginListing(calls_, pattern.c_str(), level.data, level.find);
+    if (const DWORD error = level.listing.Open(calls_, isCurrent ? L"." : longPath.c_str());
         error != ERROR_SUCCESS) {
         levels_.pop_back();
         throw EInOutError(static_cast<int>(error), Utf8FromWide(path_));
     }
-    level.pending = level.find.Valid();
+    // The volume is asked for at the root, and below it only when one file system is counted:
+    // Windows enters no other volume without it (mount points are never entered), and under
+    // Wine the call costs half a millisecond. A directory that cannot be listed, or a volume
+    // that does not say, is taken for its parent's volume: the serial tells a file system apart,
+    // never fails a walk.
+    DWORD serial = 0;
+    if ((levels_.size() == 1 || rule_.oneFileSystem) &&
+        level.listing.Handle() != INVALID_HANDLE_VALUE &&
+        calls_.VolumeSerial(level.listing.Handle(), &serial)) {
+        level.volume = serial;
+    } else if (levels_.size() > 1) {
+        level.volume = levels_[levels_.size() - 2].volume;
+    }
 }
 
 bool WindowsDirectoryTree::Next(DirectoryEntry& entry) {
     Level& level = levels_.back();
-    if (!level.find.Valid()) {
-        return false;
-    }
+    ListedRecord record;
     for (;;) {
-        if (level.pending) {
-            level.pending = false;
-        } else if (const DWORD error = NextListed(calls_, level.find, level.data);
-                   error == ERROR_NO_MORE_FILES) {
+        if (const DWORD error = level.listing.Next(calls_, record); error == ERROR_NO_MORE_FILES) {
             return false;
         } else {
             ThrowIfFailed(error, path_);  // a listing cut short must not pass for a complete one
         }
-        const WIN32_FIND_DATAW& data = level.data;
-        if (!IsCountedEntry(data)) {
+        const ListedName taken = TakeListedName(record, rule_);
+        if (taken == ListedName::NotAnEntry ||
+            (taken == ListedName::NotCounted && !reportUncounted_)) {
             continue;
         }
         name_.clear();
-        AppendUtf8(data.cFileName, name_);
+        AppendUtf8(record.name, name_);
+        entry = DirectoryEntry{};
         entry.name = name_;
-        entry.isDirectory = IsDirectoryEntry(data);
-        entry.size = EntrySize(data);
-        entry.identity = EntryIdentityOf(data);
+        entry.isDirectory = (record.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        entry.kind = EntryKindOf(record.attributes);
+        if (taken == ListedName::NotCounted) {
+            entry.counted = false;  // no sizes and no identity: nothing of it is counted
+            return true;
+        }
+        entry.size = record.size;
+        entry.allocatedSize = record.allocatedSize;
+        entry.identity = EntryIdentityOf(record);
+        entry.inode = record.fileId;
+        entry.fileSystem = level.volume;
+        // The name Enter needs, kept only for a directory: a file is never entered.
+        if (entry.isDirectory) {
+            directoryName_.assign(record.name);
+        }
         return true;
     }
 }
 
 bool WindowsDirectoryTree::Enter(const DirectoryEntry& entry) {
+    refusal_ = EntryMark::None;
     if (IsCountedButNotEntered(entry.identity)) {
+        std::wstring longPath = LongForm(path_);
+        AppendName(longPath, directoryName_);
+        refusal_ = RefusalOf(calls_, longPath, entry.identity);
         return false;
     }
-    // The entry's name as the system gave it, still in the level's find data.
+    EnterListed();
+    if (rule_.oneFileSystem && levels_.back().volume != levels_.front().volume) {
+        Leave();  // it was listed only to read its volume: none of it is reported
+        refusal_ = EntryMark::OtherFileSystem;
+        return false;
+    }
+    return true;
+}
+
+void WindowsDirectoryTree::EnterListed() {
+    // The entry's name as the system gave it.
     const Level& parent = levels_.back();
-    const wchar_t* name = parent.data.cFileName;
+    const wchar_t* name = directoryName_.c_str();
     const std::size_t parentPathLength = path_.size();
     AppendName(path_, name);
     // A directory that cannot be entered leaves the tree as it was: a walk that goes on past it
@@ -166,7 +200,7 @@ bool WindowsDirectoryTree::Enter(const DirectoryEntry& entry) {
             ChangeTo(L"..", path_);
             throw;
         }
-        return true;
+        return;
     }
     // Entered in name only: opened as a change of directory would open it, so that one which may
     // not be entered fails the same way.
@@ -179,7 +213,28 @@ bool WindowsDirectoryTree::Enter(const DirectoryEntry& entry) {
         path_.resize(parentPathLength);
         throw;
     }
-    return true;
+}
+
+void WindowsDirectoryTree::DescribeRoot(DirectoryEntry& root) const {
+    root = DirectoryEntry{};
+    root.isDirectory = true;
+    root.kind = EntryKind::Directory;
+    const Level& first = levels_.front();
+    root.fileSystem = first.volume;
+    // Asked of the listing's handle: the root is described without being opened again.
+    const HANDLE directory = first.listing.Handle();
+    FILE_STANDARD_INFO standard{};
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (directory == INVALID_HANDLE_VALUE ||
+        !GetFileInformationByHandleEx(directory, FileStandardInfo, &standard, sizeof standard) ||
+        !GetFileInformationByHandle(directory, &information)) {
+        return;  // a root that cannot be listed is described by its kind only
+    }
+    root.size = standard.EndOfFile.QuadPart;
+    root.allocatedSize = standard.AllocationSize.QuadPart;
+    root.identity = EntryIdentity{information.dwFileAttributes, 0};
+    root.inode =
+        static_cast<std::uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow;
 }
 
 void WindowsDirectoryTree::Leave() {

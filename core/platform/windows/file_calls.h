@@ -23,6 +23,18 @@ public:
     // CreateFileW of a directory as a change into it opens it (traverse access); the caller
     // closes the handle.
     virtual HANDLE OpenDirectory(const wchar_t* path) = 0;
+    // CreateFileW of a directory for listing it (list access); the caller closes the handle.
+    virtual HANDLE OpenListing(const wchar_t* path) = 0;
+    // GetFileInformationByHandleEx with FileIdBothDirectoryInfo, or FileFullDirectoryInfo when
+    // `withFileIds` is false: the next records of the listing of `directory` (a handle of
+    // OpenListing) into `buffer`, 8-byte aligned, of `bytes` bytes.
+    virtual BOOL ReadListing(HANDLE directory, bool withFileIds, void* buffer, DWORD bytes) = 0;
+    // GetVolumeInformationByHandleW for the serial number of the volume `directory` is on.
+    virtual BOOL VolumeSerial(HANDLE directory, DWORD* serial) = 0;
+    // The reparse data of the reparse point `path` names (FSCTL_GET_REPARSE_POINT on it, opened
+    // as itself, not what it leads to) into `buffer`, of `bytes` bytes, the size in `returned`.
+    virtual BOOL ReadReparsePoint(const wchar_t* path, void* buffer, DWORD bytes,
+                                  DWORD* returned) = 0;
 };
 
 // The real calls; a test derives from them to change only the calls it is about.
@@ -32,6 +44,10 @@ public:
     HANDLE FindFirst(const wchar_t* pattern, WIN32_FIND_DATAW* data) override;
     BOOL FindNext(HANDLE find, WIN32_FIND_DATAW* data) override;
     HANDLE OpenDirectory(const wchar_t* path) override;
+    HANDLE OpenListing(const wchar_t* path) override;
+    BOOL ReadListing(HANDLE directory, bool withFileIds, void* buffer, DWORD bytes) override;
+    BOOL VolumeSerial(HANDLE directory, DWORD* serial) override;
+    BOOL ReadReparsePoint(const wchar_t* path, void* buffer, DWORD bytes, DWORD* returned) override;
 };
 
 // The one instance the programs use.

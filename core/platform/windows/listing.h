@@ -2,9 +2,14 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "core/platform/directory_tree.h"
+#include "core/scan.h"
+#include "directory_listing.h"
 #include "file_calls.h"
 #include "find_handle.h"
 
@@ -12,7 +17,10 @@ namespace korvala {
 
 // What both Windows walks (the one-thread WindowsDirectoryTree and the parallel walk) make of a
 // listing, so that they count the same entries, the same way, and fail on the same calls.
-// Failures are returned as the system's error numbers, for each walk to raise as its own.
+// Failures are returned as the system's error numbers, for each walk to raise as its own. The
+// one-thread walk reads a listing handle (DirectoryListing), which also gives what a breakdown
+// writes; the parallel walk, which writes none, FindFirstFileExW: the same records underneath,
+// so the same entries and sizes, and a listing that fails strikes both.
 
 // Whether a listed entry is counted: not the volume label (the one attribute whose entries the
 // listing leaves out), and a name that IsCountedName accepts.
@@ -23,10 +31,30 @@ std::int64_t EntrySize(const WIN32_FIND_DATAW& data);
 // Its attributes and, for a reparse point, its tag.
 EntryIdentity EntryIdentityOf(const WIN32_FIND_DATAW& data);
 
+// How the counting rule takes a listed name: counted; left out but reported to a tree that
+// reports what it does not count (a name beginning with "."); or never an entry at all (the
+// volume label, the directory itself and its parent).
+enum class ListedName { Counted, NotCounted, NotAnEntry };
+ListedName TakeListedName(const ListedRecord& record, const CountingRule& rule);
+
+// What a breakdown reads of a record: its kind (a reparse point that is not a directory, such as
+// a symbolic link to a file, is neither a file nor a directory) and its identity.
+EntryKind EntryKindOf(DWORD attributes);
+EntryIdentity EntryIdentityOf(const ListedRecord& record);
+
 // Whether a listed directory is counted but not entered: a reparse point that is a name
 // surrogate (junction, directory symbolic link, mount point), or one whose tag does not say
 // what it is.
 bool IsCountedButNotEntered(const EntryIdentity& identity);
+
+// Why a directory that IsCountedButNotEntered is not entered, `longPath` ("\\?\" form) naming
+// it: OtherFileSystem for a mount point of a volume, Loop for anything else (a junction or
+// symbolic link may lead back into the tree). Only a mount point's reparse data is read, from the
+// reparse point itself; when it cannot be, it is taken for a junction.
+EntryMark RefusalOf(FileCalls& calls, const std::wstring& longPath, const EntryIdentity& identity);
+// Whether reparse data of the mount-point tag (as FSCTL_GET_REPARSE_POINT gives it) leads to a
+// volume ("\??\Volume{...}\") rather than to a directory, as a junction does.
+bool MountsAVolume(const unsigned char* data, std::size_t bytes);
 
 // Begins the listing of every entry `pattern` (a directory and "\*" or "\*.*") matches, with the
 // first entry in `data` and `find` holding the open listing. ERROR_SUCCESS also when the

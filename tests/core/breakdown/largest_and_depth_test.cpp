@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -34,11 +35,19 @@ std::vector<RecordedCall> Stream() {
             File("f", 2), Leave(),      unreadable, hidden,       later,      Leave()};
 }
 
+// A path as the cases write it: "/" between names, whatever the system's separator.
+std::string Slashed(std::string path) {
+#ifdef _WIN32
+    std::replace(path.begin(), path.end(), '\\', '/');
+#endif
+    return path;
+}
+
 std::vector<std::string> Paths(const std::vector<RankedEntry>& ranked) {
     std::vector<std::string> paths;
     paths.reserve(ranked.size());
     for (const RankedEntry& entry : ranked) {
-        paths.push_back(std::to_string(entry.bytes) + " " + entry.path);
+        paths.push_back(std::to_string(entry.bytes) + " " + Slashed(entry.path));
     }
     return paths;
 }
@@ -85,7 +94,7 @@ TEST(DepthLines, GivesEveryDirectoryDownToTheDepthParentFirstWithWhatLiesBelow) 
         for (const DepthLine& line : depthLines.Lines()) {
             text.push_back(std::to_string(line.below.fileBytes) + " " +
                            std::to_string(line.below.files) + " " +
-                           std::to_string(line.below.folders) + " " + line.path);
+                           std::to_string(line.below.folders) + " " + Slashed(line.path));
         }
         return text;
     };
@@ -105,16 +114,21 @@ TEST(FanOutSink, FeedsEverySinkTheSameStream) {
 }
 
 TEST(SubtreeTotals, RootOfSlashJoinsNamesWithOneSlash) {
+#ifdef _WIN32
+    const std::string top = "C:\\";  // a drive's root ends in its separator as "/" does
+#else
+    const std::string top = "/";
+#endif
     SubtreeTotals totals(false);
     EntryFacts root;
-    root.name = "/";
+    root.name = top;
     totals.Enter(root);
-    EXPECT_EQ(totals.PathOf("etc"), "/etc");
+    EXPECT_EQ(totals.PathOf("etc"), top + "etc");
     EntryFacts etc;
     etc.name = "etc";
     etc.kind = EntryKind::Directory;
     totals.Enter(etc);
-    EXPECT_EQ(totals.Path(), "/etc");
+    EXPECT_EQ(totals.Path(), top + "etc");
 }
 
 }  // namespace

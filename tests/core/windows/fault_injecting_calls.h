@@ -14,8 +14,10 @@ namespace korvala::testing {
 // The real calls, except that chosen calls fail with a chosen error: entering the directories of
 // one name, listing them, or going on with a listing. Both Windows walks enter a directory
 // either by changing into it or by opening it, and list it by its name or as the current
-// directory; a fault on a directory's name strikes it whichever way a walk goes, so that the two
-// walks meet the same fault. Safe to share between threads.
+// directory, through a find handle (the parallel walk) or a listing handle (the one-thread
+// walk); a fault on a directory's name strikes it whichever way a walk goes, so that the two
+// walks meet the same fault. Going on with a listing is a call for every entry of a find handle
+// and for every batch of a listing handle. Safe to share between threads.
 class FaultInjectingCalls final : public Win32FileCalls {
 public:
     enum class Operation { Enter, List, ListNext };
@@ -42,6 +44,17 @@ public:
     }
     BOOL FindNext(HANDLE find, WIN32_FIND_DATAW* data) override {
         return Fails(Operation::ListNext, L"") ? FALSE : Win32FileCalls::FindNext(find, data);
+    }
+    HANDLE OpenListing(const wchar_t* path) override {
+        const std::wstring_view directory(path);
+        return Fails(Operation::List, directory == L"." ? CurrentDirectory() : directory)
+                   ? INVALID_HANDLE_VALUE
+                   : Win32FileCalls::OpenListing(path);
+    }
+    BOOL ReadListing(HANDLE directory, bool withFileIds, void* buffer, DWORD bytes) override {
+        return Fails(Operation::ListNext, L"")
+                   ? FALSE
+                   : Win32FileCalls::ReadListing(directory, withFileIds, buffer, bytes);
     }
 
 private:
