@@ -16,6 +16,20 @@ hash=$(printf '%s' "$build" | md5sum | cut -c1-12)
 base=${KORVALA_WINEPREFIX:-/tmp/korvala-wine-$(id -u)-$hash}
 prefix=$base${KORVALA_WINEPREFIX_SUFFIX:-}
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine writes file names to Linux in the locale's character set, so without a UTF-8 one (no locale
+# set, as on a minimal system or after `su -`) a name outside ASCII cannot be made. Debian's
+# built-in C.UTF-8 gives the character set alone; the regional settings, which Wine takes from
+# the other categories, stay what they are.
+if [[ $(locale charmap 2>/dev/null) != UTF-8 ]]; then
+    if [[ -n ${LC_ALL:-} ]]; then
+        for category in LC_NUMERIC LC_TIME LC_COLLATE LC_MONETARY LC_MESSAGES LC_PAPER LC_NAME \
+            LC_ADDRESS LC_TELEPHONE LC_MEASUREMENT LC_IDENTIFICATION; do
+            export "$category=$LC_ALL"
+        done
+        unset LC_ALL
+    fi
+    export LC_CTYPE=C.UTF-8
+fi
 if [[ ${1:-} == --stop || ${1:-} == --remove ]]; then
     # The desktop test's prefix may be another user's: run as root, it runs as nobody.
     for each in "$base" "$base"-* /tmp/korvala-wine-*-"$hash"-desktop; do
