@@ -132,8 +132,7 @@ std::string ReachableWithoutRoot(const std::string& program) {
         return program;
     }
     const std::string reached = RunInChild([&] {
-        const std::string failed = DropRootPrivileges();
-        if (!failed.empty()) {
+        if (std::string failed = DropRootPrivileges(); !failed.empty()) {
             return failed;
         }
         return std::string(access(program.c_str(), X_OK) == 0 ? "yes" : "no");
