@@ -20,7 +20,7 @@ if [[ ${KORVALA_COVER:-} == "" ]]; then
     trap 'rmdir "$cover/$(basename "$build")" "$cover"' EXIT
     mkdir "$cover/$(basename "$build")"
     status=0
-    KORVALA_COVER=$cover unshare -m --propagation private "$0" "$@" || status=$?
+    KORVALA_COVER=$cover unshare -m --propagation private bash "$0" "$@" || status=$?
     exit "$status"
 fi
 shift
