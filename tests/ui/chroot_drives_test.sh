@@ -38,5 +38,5 @@ chroot "$root" /usr/bin/env sh -c '
         echo "FAILED: the chroot shows / in its mount table" >&2
         exit 1
     fi
-    exec env HOME=/home XDG_RUNTIME_DIR= QT_QPA_PLATFORM=offscreen "$1" --gtest_filter="Drives.*" \
-        --gtest_brief=1' _ "$tests"
+    exec env HOME=/home TMPDIR=/tmp XDG_RUNTIME_DIR= QT_QPA_PLATFORM=offscreen "$1" \
+        --gtest_filter="Drives.*" --gtest_brief=1' _ "$tests"
