@@ -15,7 +15,8 @@ namespace {
 // The directory's name for the signal handler, which may call only what is safe in one.
 char gMadeDirectory[4096];
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// SIGABRT too: Qt aborts where it cannot open the display it was given.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGABRT};
 
 extern "C" void RemoveAndEnd(int signal) {
     ::rmdir(gMadeDirectory);

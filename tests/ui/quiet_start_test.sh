@@ -18,14 +18,17 @@ expect() {  # WHAT EXPECTED ACTUAL
     fi
 }
 mkdir -p "$work/tree" "$work/home" "$work/tmp"
-quiet=(env -u XDG_RUNTIME_DIR -u WAYLAND_DISPLAY HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
-    XDG_CACHE_HOME="$work/home/.cache" XDG_DATA_HOME="$work/home/.local/share" TMPDIR="$work/tmp")
+quiet=(env -u XDG_RUNTIME_DIR -u WAYLAND_DISPLAY HOME="$work/home"
+    XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
+    XDG_DATA_HOME="$work/home/.local/share" TMPDIR="$work/tmp")
 shown=$(printf 'shown: Korvala\ndirectory: %s' "$work/tree")
 ends_when_shown=(QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=korvala-exit-when-shown)
 
 if command -v xvfb-run >/dev/null; then
-    out=$(xvfb-run -a -s "-screen 0 1024x768x24" "${quiet[@]}" "${ends_when_shown[@]}" \
-        QT_QPA_PLATFORM=xcb timeout 60 "$korvala" "$work/tree" 2>"$work/err")
+    # From a display number of its own choosing, not racing other runs for the first free one.
+    out=$(xvfb-run -a -n $((200 + RANDOM % 600)) -s "-screen 0 1024x768x24" "${quiet[@]}" \
+        "${ends_when_shown[@]}" QT_QPA_PLATFORM=xcb timeout 60 "$korvala" "$work/tree" \
+        2>"$work/err")
     expect "on an X server: the window" "$shown" "$out"
     expect "on an X server: nothing on standard error" "" "$(cat "$work/err")"
     expect "on an X server: nothing left in TMPDIR" "" "$(ls -A "$work/tmp")"
