@@ -7,7 +7,8 @@
 # (the desktop program's own test last, with a window manager on a virtual X server); checks the
 # two Windows ZIPs, running their programs under Wine. Warnings are errors. Exits non-zero when
 # anything fails. The Wine prefixes the Windows tests ran in (about 1.3 GB each) are removed at
-# the end.
+# the end, and so are the home, runtime directory and TMPDIR the runs were given: a run leaves
+# nothing in /tmp.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$top/tools/packages.sh"
@@ -29,12 +30,17 @@ tidy_result() {
         exit 1
     fi
 }
+run_files=
 finish() {
     [ -z "$tidy" ] || kill "$tidy" 2>/dev/null || true
     wait || true  # a Wine prefix still being made, before it is removed
     for bits in 64 32; do
         [ ! -d "$top/build-win$bits" ] || "$top/tools/wine-run.sh" "$top/build-win$bits" --remove
     done
+    if [ -n "$run_files" ]; then
+        chmod -R u+rwx "$run_files" 2>/dev/null || true
+        rm -rf "$run_files"
+    fi
 }
 trap finish EXIT
 
@@ -61,6 +67,18 @@ if [ ${#drifted[@]} -ne 0 ]; then
     printf '  %s\n' "${drifted[@]}" >&2
     exit 1
 fi
+
+# What the tests' programs write for the user (Qt's runtime directory, Wine's server directories,
+# the window manager's cache and settings, man's and lintian's temporary files) goes to a home,
+# runtime directory and TMPDIR of the run's own, removed when it ends. Its TMPDIR is open to all,
+# as /tmp is, for the tests that give up root.
+run_files=$(mktemp -d /tmp/korvala-test-run-XXXXXX)
+chmod 755 "$run_files"
+mkdir -m 1777 "$run_files/tmp"
+mkdir -m 700 "$run_files/runtime" "$run_files/home"
+export HOME=$run_files/home XDG_RUNTIME_DIR=$run_files/runtime TMPDIR=$run_files/tmp
+export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$HOME/.local/share \
+    XDG_STATE_HOME=$HOME/.local/state
 
 # The pictures are drawn by a script; the files must be what it draws.
 python3 "$top/ui/pictures/draw.py" --check

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs those of the given Debian packages that are not installed yet, and nothing else. A
 # package of another architecture (wine32:i386) first adds that architecture to dpkg. Runs apt as
-# it is when run as root, through sudo otherwise.
+# it is when run as root, through sudo otherwise. Everything it and apt say goes to standard
+# error: the commands that call it keep standard output for their results.
 set -euo pipefail
 
 missing=()
@@ -24,11 +25,11 @@ for architecture in "${architectures[@]}"; do
     if [ "$architecture" != "$(dpkg --print-architecture)" ] &&
         ! dpkg --print-foreign-architectures | grep -qx "$architecture"; then
         echo "Adding the Debian architecture $architecture" >&2
-        "${as_root[@]}" dpkg --add-architecture "$architecture"
+        "${as_root[@]}" dpkg --add-architecture "$architecture" >&2
     fi
 done
 echo "Installing missing packages: ${missing[*]}" >&2
 # sudo resets the environment, so the front end is set on apt's own command line.
 apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -q)
-"${apt[@]}" update
-"${apt[@]}" install -y --no-install-recommends "${missing[@]}"
+"${apt[@]}" update >&2
+"${apt[@]}" install -y --no-install-recommends "${missing[@]}" >&2

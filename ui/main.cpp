@@ -13,6 +13,7 @@
 #include "core/current_directory.h"
 #include "core/errors.h"
 #include "core/scan_texts.h"
+#include "runtime_directory.h"
 #include "ui/shared/desktop_command_line.h"
 #include "unit1.h"
 #include "unit2.h"
@@ -124,6 +125,7 @@ int ShowWindows(const korvala::DesktopCommandLine& commandLine, char* program) {
     }
     qtArgv.push_back(nullptr);
     int qtArgc = static_cast<int>(qtArgv.size()) - 1;
+    const korvala::PrivateRuntimeDirectory runtimeDirectory;
     // Reads the locale's number separators on the way.
     TApplication application(qtArgc, qtArgv.data());
     Application->SetTitle(QStringLiteral("Korvala"));

@@ -320,11 +320,12 @@ AroundLocked MakeLockedTree(const TempTree& temp, const LockedTree& tree) {
 
 // The exit status, standard output and standard error of korvala-scan as an ordinary user.
 std::string ScanAsUser(const std::vector<std::string>& arguments) {
+    const std::string program = korvala::testing::ReachableWithoutRoot(KORVALA_SCAN_PATH);
     return korvala::testing::RunInChild([&] {
         if (std::string failed = korvala::testing::DropRootPrivileges(); !failed.empty()) {
             return failed;
         }
-        const ProgramRun run = Scan(arguments);
+        const ProgramRun run = RunProgram(program, arguments, {});
         return std::to_string(run.exitCode) + "|" + run.standardOutput + "|" + run.standardError;
     });
 }
@@ -520,8 +521,8 @@ TEST(ProgressPrinter, OffATerminalWritesAPeriodicLineWhenItIsShownAndHoldsALineP
 
 // The exit status, the results and the last two lines on standard error (the last progress line
 // and the message) of a scan with `jobs`.
-std::string EndOfScan(const TempTree& tree, const std::string& jobs) {
-    const ProgramRun run = Scan({"--progress", "--jobs", jobs, tree.Root()});
+std::string EndOfScan(const std::string& program, const TempTree& tree, const std::string& jobs) {
+    const ProgramRun run = RunProgram(program, {"--progress", "--jobs", jobs, tree.Root()}, {});
     const std::string& errors = run.standardError;
     std::size_t start = errors.size();
     for (int newlines = 0; start > 0 && newlines < 3; --start) {
@@ -543,13 +544,14 @@ TEST(KorvalaScan, TwoUnenterableDirectoriesEndTheScanAlikeWhateverTheJobs) {
     tree.Chmod("b", 0);
     tree.Chmod("e", 0);
     tree.Chmod("", 0755);
+    const std::string program = korvala::testing::ReachableWithoutRoot(KORVALA_SCAN_PATH);
     const std::string summary = korvala::testing::RunInChild([&] {
         if (std::string failed = korvala::testing::DropRootPrivileges(); !failed.empty()) {
             return failed;
         }
-        const std::string one = EndOfScan(tree, "1");
+        const std::string one = EndOfScan(program, tree, "1");
         for (int run = 0; run < 5; ++run) {
-            if (const std::string many = EndOfScan(tree, "16"); many != one) {
+            if (const std::string many = EndOfScan(program, tree, "16"); many != one) {
                 return "--jobs 1: " + one + "\n--jobs 16: " + many;
             }
         }

@@ -5,7 +5,9 @@
 #   console_test.sh WINE_RUN BUILD_DIRECTORY KORVALA_SCAN_EXE
 set -euo pipefail
 wine_run=$1 build=$2 exe=$3
-tree=$(mktemp -d)
+# Under /tmp whatever TMPDIR says: the progress line holds the path, and must fit the terminal's
+# 80 columns.
+tree=$(mktemp -d /tmp/korvala-console-XXXXXX)
 trap 'rm -rf "$tree"' EXIT
 mkdir "$tree/sub"
 for i in $(seq 1 50); do

@@ -7,9 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <stdexcept>
 
 namespace korvala::testing {
 
@@ -66,7 +70,78 @@ std::string DropRootPrivileges() {
     if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) {
         return std::string("dropping root: ") + std::strerror(errno);
     }
+    char* name = getcwd(nullptr, 0);
+    const bool reachable = name != nullptr && chdir(name) == 0;
+    std::free(name);
+    if (!reachable && chdir("/") != 0) {
+        return std::string("leaving an unreachable current directory: ") + std::strerror(errno);
+    }
     return "";
+}
+
+namespace {
+
+// The copies of the programs an ordinary user cannot reach, removed when the tests end. Children
+// leave with _exit, so only the process that made them removes them.
+class ReachableCopies {
+public:
+    ReachableCopies() = default;
+    ReachableCopies(const ReachableCopies&) = delete;
+    ReachableCopies& operator=(const ReachableCopies&) = delete;
+    ~ReachableCopies() {
+        if (!directory_.empty() && getpid() == owner_) {
+            std::error_code ignored;
+            std::filesystem::remove_all(directory_, ignored);
+        }
+    }
+
+    std::string CopyOf(const std::string& program) {
+        if (const auto copied = copies_.find(program); copied != copies_.end()) {
+            return copied->second;
+        }
+        namespace fs = std::filesystem;
+        if (directory_.empty()) {
+            std::string pattern = (fs::temp_directory_path() / "korvala-reachable-XXXXXX").string();
+            if (mkdtemp(pattern.data()) == nullptr) {
+                throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
+            }
+            directory_ = pattern;
+            owner_ = getpid();
+            fs::permissions(directory_, fs::perms::owner_all | fs::perms::group_read |
+                                            fs::perms::group_exec | fs::perms::others_read |
+                                            fs::perms::others_exec);
+        }
+        const fs::path copy = fs::path(directory_) / (std::to_string(copies_.size()) + "-" +
+                                                      fs::path(program).filename().string());
+        fs::copy_file(program, copy);
+        fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+        return copies_.emplace(program, copy.string()).first->second;
+    }
+
+private:
+    std::string directory_;
+    pid_t owner_ = 0;
+    std::map<std::string, std::string> copies_;
+};
+
+}  // namespace
+
+std::string ReachableWithoutRoot(const std::string& program) {
+    if (geteuid() != 0) {
+        return program;
+    }
+    const std::string reached = RunInChild([&] {
+        if (std::string failed = DropRootPrivileges(); !failed.empty()) {
+            return failed;
+        }
+        return std::string(access(program.c_str(), X_OK) == 0 ? "yes" : "no");
+    });
+    if (reached == "yes") {
+        return program;
+    }
+    static ReachableCopies copies;
+    return copies.CopyOf(program);
 }
 
 std::string EnterPrivateMountNamespace() {

@@ -11,8 +11,14 @@ namespace korvala::testing {
 std::string RunInChild(const std::function<std::string()>& body);
 
 // In a child: gives up root (to uid and gid 65534) so that file modes apply; does nothing for an
-// ordinary user. Returns an empty text, or what failed.
+// ordinary user. A current directory the user cannot reach by its name (a build in root's home)
+// is left for "/", as a walk comes back to it by name. Returns an empty text, or what failed.
 std::string DropRootPrivileges();
+
+// The path of `program` for a child that has given up root to run: the program itself where that
+// user can reach it, else a copy of it in a directory of its own under /tmp, made once, that
+// anybody may read and that goes when this process ends. Call it before RunInChild.
+std::string ReachableWithoutRoot(const std::string& program);
 
 // In a child: enters a mount namespace of its own (and, for an ordinary user, a user namespace in
 // which it may mount), so that what the test mounts vanishes with the child. Returns an empty

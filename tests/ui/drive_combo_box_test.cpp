@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QtTest/QTest>
 #include <fstream>
 
@@ -30,6 +32,39 @@ TEST(Drives, TheSystemsListHoldsTheListsDirectoryAndNoPseudoFileSystem) {
         EXPECT_NE(mounted.Root.rfind("/proc/", 0), 0u) << mounted.Root;
         EXPECT_NE(mounted.Root.rfind("/sys", 0), 0u) << mounted.Root;
     }
+}
+
+// The mount table of a chroot shows none of the file systems mounted outside it, and the one its
+// root lies on is one of them: the selector offers that one all the same, as its mount point.
+TEST(Drives, TheListsFileSystemIsOfferedWhereTheDrivesLeaveItOut) {
+    const TempTree tree;
+    tree.Directory("sub");
+    const TempTree other;
+    const ProgramWindows windows(tree.Root());
+    TDriveComboBox& drives = *Form1->DriveComboBox1;
+    drives.ListDrives = [] { return std::vector<Volume>{}; };
+    drives.Refresh();
+
+    ASSERT_EQ(drives.count(), 1);
+    const std::string drive = drives.Drive();
+    ASSERT_FALSE(drive.empty());
+    EXPECT_EQ(drives.itemText(0), QString::fromStdString(drive));
+    EXPECT_EQ(tree.Root().compare(0, drive.size(), drive), 0) << drive;
+    struct stat treeStatus {};
+    struct stat driveStatus {};
+    ASSERT_EQ(stat(tree.Root().c_str(), &treeStatus), 0);
+    ASSERT_EQ(stat(drive.c_str(), &driveStatus), 0);
+    EXPECT_EQ(driveStatus.st_dev, treeStatus.st_dev);
+    if (drive != "/") {
+        struct stat aboveStatus {};
+        ASSERT_EQ(stat((drive + "/..").c_str(), &aboveStatus), 0);
+        EXPECT_NE(aboveStatus.st_dev, treeStatus.st_dev) << drive;
+    }
+
+    // Following the list within that file system adds nothing.
+    Form1->DirectoryListBox1->SetDirectory(tree.Path("sub"));
+    EXPECT_EQ(drives.count(), 1);
+    EXPECT_EQ(drives.Drive(), drive);
 }
 
 // Two temporary directories stand in for two mounted file systems.

@@ -21,7 +21,9 @@ bool RunThisTestWithoutRoot() {
     const std::string filter = std::string(test->test_suite_name()) + "." + test->name();
     ProgramOptions options;
     // Off screen: the X server's authority file, if there is one, is for root only.
-    options.environment = {std::string(WithoutRootVariable) + "=1", "QT_QPA_PLATFORM=offscreen"};
+    // Nor root's runtime directory: the user makes one of its own.
+    options.environment = {std::string(WithoutRootVariable) + "=1", "QT_QPA_PLATFORM=offscreen",
+                           "XDG_RUNTIME_DIR="};
     const ProgramRun run = RunProgram("/proc/self/exe", {"--gtest_filter=" + filter}, options);
     EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
     EXPECT_NE(run.standardOutput.find("[  PASSED  ] 1 test"), std::string::npos)

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "components/application.h"
+#include "runtime_directory.h"
 #include "tests/support/child_process.h"
 #include "ui_test_environment.h"
 
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
     }
     ::testing::InitGoogleTest(&argc, argv);
+    // As the program does, so that Qt leaves no runtime directory of its own behind.
+    const korvala::PrivateRuntimeDirectory runtimeDirectory;
     korvala::components::TApplication application(argc, argv);
     application.SetTitle(QStringLiteral("Korvala"));
     application.NumberSeparators = {};

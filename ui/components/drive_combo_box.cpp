@@ -95,15 +95,19 @@ void TDriveComboBox::SetDirList(TDirectoryListBox* dirList) {
 }
 
 void TDriveComboBox::Refresh() {
-    // With the drawing at twice the size beside it, for screens of two device pixels to the pixel.
-    static const QIcon picture(QStringLiteral(":/components/pictures/drive.xpm"));
     clear();
     for (const Volume& drive : ListDrives()) {
-        addItem(picture, DriveText(drive), QByteArray::fromStdString(drive.Root));
+        AddDrive(drive);
     }
     if (dirList_ != nullptr) {
         FollowDirList();
     }
+}
+
+void TDriveComboBox::AddDrive(const Volume& drive) {
+    // With the drawing at twice the size beside it, for screens of two device pixels to the pixel.
+    static const QIcon picture(QStringLiteral(":/components/pictures/drive.xpm"));
+    addItem(picture, DriveText(drive), QByteArray::fromStdString(drive.Root));
 }
 
 std::string TDriveComboBox::Drive() const {
@@ -138,7 +142,16 @@ void TDriveComboBox::Choose(int index) {
 
 void TDriveComboBox::FollowDirList() {
     const std::string& directory = dirList_->Directory();
-    const int index = IndexHolding(directory);
+    int index = IndexHolding(directory);
+    if (index < 0 && !directory.empty()) {
+        // The list's file system is offered whatever the drives are: the mount table leaves out
+        // the one a chroot's root lies on.
+        const std::string holder = FileSystemHolding(directory);
+        if (!holder.empty()) {
+            AddDrive({holder, ""});
+            index = IndexHolding(directory);
+        }
+    }
     if (index >= 0) {
         lastDirectory_[MountPointAt(index)] = directory;
     }

@@ -14,7 +14,8 @@ namespace korvala::components {
 class TDirectoryListBox;
 
 // Lists the mounted file systems a user can browse, each as its mount point with its label where
-// it has one, and shows the one that holds its directory list's directory. Choosing one makes that
+// it has one, and shows the one that holds its directory list's directory, which it offers too
+// where the drives leave it out. Choosing one makes that
 // file system's current directory the list's: the directory the list last held on it, else its
 // mount point.
 class TDriveComboBox : public QComboBox, public TControl {
@@ -38,6 +39,7 @@ protected:
     void showPopup() override;
 
 private:
+    void AddDrive(const Volume& drive);
     void Choose(int index);
     void FollowDirList();
     int IndexHolding(const std::string& directory) const;

@@ -142,6 +142,25 @@ std::vector<Volume> MountedFileSystems(const std::string& mountTable,
     return browsable;
 }
 
+std::string FileSystemHolding(const std::string& directory) {
+    struct stat status {};
+    if (::stat(directory.c_str(), &status) != 0) {
+        return std::string();
+    }
+    std::string top = directory;
+    while (top != "/") {
+        const std::size_t slash = top.find_last_of('/');
+        const std::string parent = slash == 0 ? std::string("/") : top.substr(0, slash);
+        struct stat parentStatus {};
+        if (slash == std::string::npos || ::stat(parent.c_str(), &parentStatus) != 0 ||
+            parentStatus.st_dev != status.st_dev) {
+            break;
+        }
+        top = parent;
+    }
+    return top;
+}
+
 std::vector<Volume> BrowsableVolumes() {
     return MountedFileSystems();
 }

@@ -15,6 +15,11 @@ namespace korvala {
 std::vector<Volume> MountedFileSystems(const std::string& mountTable = "/proc/self/mountinfo",
                                        const std::string& labelDirectory = "/dev/disk/by-label");
 
+// The mount point of the file system that holds the full path `directory`, found without the
+// mount table: its highest ancestor on the same device. For a file system the table does not
+// show, as in a chroot, whose root lies inside a file system mounted outside it.
+std::string FileSystemHolding(const std::string& directory);
+
 // Whether the full path `path` names something inside the directory `directory`, not the
 // directory itself.
 bool IsBelow(const std::string& path, const std::string& directory);

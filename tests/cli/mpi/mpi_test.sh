@@ -21,6 +21,14 @@ mpirun=(mpirun -q --oversubscribe --allow-run-as-root "${transport[@]}")
 as_user=()
 if [ "$(id -u)" -eq 0 ]; then
     as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    # The build may lie where nobody cannot reach it (a clone in root's home): nobody runs
+    # copies, from a current directory it can reach.
+    mkdir -m 755 "$work/programs"
+    cp "$scan" "$scan_mpi" "$hostile" "$work/programs/"
+    chmod -R a+rX "$work/programs"
+    scan=$work/programs/$(basename "$scan") scan_mpi=$work/programs/$(basename "$scan_mpi")
+    hostile=$work/programs/$(basename "$hostile")
+    cd "$work" || exit 1
 fi
 # Open MPI keeps its session files under TMPDIR and HOME.
 export HOME="$work/home" TMPDIR="$work/home" OMPI_MCA_rmaps_base_oversubscribe=1

@@ -40,7 +40,8 @@ if [[ $(id -u) -eq 0 ]]; then
     cp "$0" "$korvala" "$probe" "$hold" "$copies/"
     chown -R 65534:65534 "$copies"
     chmod -R a+rX "$copies"
-    exec setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/tmp KORVALA_COPIES="$copies" \
+    exec setpriv --reuid=65534 --regid=65534 --clear-groups env -u XDG_RUNTIME_DIR HOME="$copies" \
+        KORVALA_COPIES="$copies" \
         KORVALA_BUILT="$(realpath "$korvala")" \
         "$copies/$(basename "$0")" "$copies/$(basename "$korvala")" "$copies/$(basename "$probe")" \
         "$copies/$(basename "$hold")"
@@ -51,18 +52,26 @@ if [[ ${KORVALA_ON_DISPLAY:-} != yes ]]; then
 fi
 
 work=$(mktemp -d /tmp/korvala-wine-desktop-XXXXXX)
+# What Wine and the window manager write for the user (Wine's server directory in TMPDIR, the
+# window manager's cache and settings) goes with the test's own folder.
+mkdir "$work/home" "$work/tmp"
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache \
+    XDG_DATA_HOME=$work/home/.local/share TMPDIR=$work/tmp
 # A prefix of this build's own, as builds in other worktrees may run this test at the same time,
 # named after the build's folder (korvala.exe is in its bin/) as tools/wine-run.sh names the
 # build's own prefixes, whose --remove then removes this one too.
 build=$(dirname "$(dirname "${KORVALA_BUILT:-$(realpath "$korvala")}")")
 prefix=/tmp/korvala-wine-$(id -u)-$(printf '%s' "$build" | md5sum | cut -c1-12)-desktop
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=C.UTF-8
+# Without Wine's menu builder, which would write desktop menus and file types for the user.
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" \
+    LANG=C.UTF-8
 finish() {
     # The prefix is kept: it goes back to the usual resolution whatever happened.
     if [[ -n ${screen_changed:-} ]]; then
         set_screen_resolution 96 || true
     fi
     wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
     rm -f "$prefix/dosdevices/q:"
     [[ -n ${openbox:-} ]] && kill "$openbox" 2>/dev/null || true
     chmod -R u+rwx "$work" 2>/dev/null || true
