@@ -1,7 +1,10 @@
 #include "ordered_entries.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <thread>
 #include <utility>
 
 #include "errors.h"
@@ -14,13 +17,6 @@ namespace {
 constexpr unsigned char kKindMask = 0x03;
 constexpr unsigned char kCounted = 0x04;
 constexpr unsigned char kAwaited = 0x08;
-
-template <typename Value>
-void Put(std::vector<char>& bytes, const Value& value) {
-    const std::size_t at = bytes.size();
-    bytes.resize(at + sizeof value);
-    std::memcpy(bytes.data() + at, &value, sizeof value);
-}
 
 template <typename Value>
 Value Get(const char*& at) {
@@ -58,19 +54,29 @@ void DirectoryRecord::Append(const RecordedEntry& entry) {
     unsigned char flags = static_cast<unsigned char>(entry.kind) & kKindMask;
     flags |= entry.counted ? kCounted : 0;
     flags |= entry.awaited ? kAwaited : 0;
-    entries.push_back(static_cast<char>(flags));
+    constexpr std::size_t kFactBytes =
+        2 * sizeof(std::int64_t) + 2 * sizeof(std::uint64_t) + sizeof(std::uint32_t);
+    const std::size_t at = entries.size();
+    entries.resize(at + 1 + (entry.awaited ? sizeof entry.position : 0) +
+                   (entry.counted ? kFactBytes : 0) + entry.name.size() + 1);
+    char* out = entries.data() + at;
+    *out++ = static_cast<char>(flags);
+    const auto put = [&out](const auto& value) {
+        std::memcpy(out, &value, sizeof value);
+        out += sizeof value;
+    };
     if (entry.awaited) {
-        Put(entries, entry.position);
+        put(entry.position);
     }
     if (entry.counted) {
-        Put(entries, entry.apparentSize);
-        Put(entries, entry.allocatedSize);
-        Put(entries, entry.device);
-        Put(entries, entry.inode);
-        Put(entries, entry.linkCount);
+        put(entry.apparentSize);
+        put(entry.allocatedSize);
+        put(entry.device);
+        put(entry.inode);
+        put(entry.linkCount);
     }
-    entries.insert(entries.end(), entry.name.begin(), entry.name.end());
-    entries.push_back('\0');
+    std::memcpy(out, entry.name.data(), entry.name.size());
+    out[entry.name.size()] = '\0';
 }
 
 OrderedEntries::OrderedEntries(EntrySink& sink, std::string root, const CountingRule& rule,
@@ -96,24 +102,21 @@ void OrderedEntries::Submit(DirectoryRecord record) {
     Held held;
     held.bytes = record.entries.capacity() + kIndexBytes;
     held.record = std::move(record);
-    bool wake = false;
-    {
-        std::unique_lock lock(mutex_);
-        wake = waiting_ && key == awaited_;
-        // The record awaited is never spilled: it is taken at once.
-        if (!wake && heldBytes_ + held.bytes > heldBudget_ && !held.record.entries.empty()) {
-            lock.unlock();
-            Spill(held);
-            lock.lock();
-            wake = waiting_ && key == awaited_;
-        }
-        heldBytes_ += held.bytes;
-        peakHeld_ = std::max(peakHeld_, heldBytes_);
-        held_.emplace(key, std::move(held));
+    const bool awaited = awaitedParent_.load(std::memory_order_relaxed) == key.parent &&
+                         awaitedPosition_.load(std::memory_order_relaxed) == key.position;
+    if (!awaited && !held.record.entries.empty() &&
+        heldBytes_.load(std::memory_order_relaxed) + held.bytes > heldBudget_) {
+        Spill(held);
     }
-    if (wake) {
-        arrived_.notify_one();
+    const std::size_t now =
+        heldBytes_.fetch_add(held.bytes, std::memory_order_relaxed) + held.bytes;
+    std::size_t peak = peakHeld_.load(std::memory_order_relaxed);
+    while (now > peak && !peakHeld_.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
     }
+    Shard& shard =
+        shards_[std::hash<std::thread::id>()(std::this_thread::get_id()) % shards_.size()];
+    const std::lock_guard lock(shard.mutex);
+    shard.come.emplace_back(key, std::move(held));
 }
 
 void OrderedEntries::Spill(Held& held) {
@@ -135,7 +138,7 @@ void OrderedEntries::Spill(Held& held) {
     spillEnd_ += static_cast<std::int64_t>(entries.size());
     std::vector<char>().swap(entries);
     held.bytes = kIndexBytes;
-    ++spilled_;
+    spilled_.fetch_add(1, std::memory_order_relaxed);
 }
 
 void OrderedEntries::ReadBack(Held& held) {
@@ -151,34 +154,55 @@ void OrderedEntries::ReadBack(Held& held) {
 
 void OrderedEntries::Stop() {
     {
-        const std::lock_guard lock(mutex_);
+        const std::lock_guard lock(stopMutex_);
         stopped_ = true;
     }
-    arrived_.notify_one();
+    stop_.notify_one();
+}
+
+void OrderedEntries::Collect() {
+    std::vector<std::pair<Key, Held>> come;
+    for (Shard& shard : shards_) {
+        {
+            const std::lock_guard lock(shard.mutex);
+            come.swap(shard.come);
+        }
+        for (auto& [key, held] : come) {
+            held_.emplace(key, std::move(held));
+        }
+        come.clear();
+    }
 }
 
 bool OrderedEntries::Take(const Key& key, std::chrono::steady_clock::time_point deadline,
                           DirectoryRecord& record) {
-    Held held;
-    {
-        std::unique_lock lock(mutex_);
-        auto place = held_.find(key);
-        if (place == held_.end()) {
-            awaited_ = key;
-            waiting_ = true;
-            arrived_.wait_until(lock, deadline, [&] {
-                place = held_.find(key);
-                return place != held_.end() || stopped_;
-            });
-            waiting_ = false;
-            if (place == held_.end()) {
+    constexpr std::chrono::microseconds kLookAgain{250};
+    auto place = held_.find(key);
+    if (place == held_.end()) {
+        awaitedParent_.store(key.parent, std::memory_order_relaxed);
+        awaitedPosition_.store(key.position, std::memory_order_relaxed);
+        for (;;) {
+            Collect();
+            if ((place = held_.find(key)) != held_.end()) {
+                break;
+            }
+            const auto now = std::chrono::steady_clock::now();
+            std::unique_lock lock(stopMutex_);
+            if (stopped_ || now >= deadline ||
+                stop_.wait_until(lock, std::min(deadline, now + kLookAgain),
+                                 [this] { return stopped_; })) {
+                lock.unlock();
+                Collect();  // what came before the walk stopped is still the walk's
+                if ((place = held_.find(key)) != held_.end()) {
+                    break;
+                }
                 return false;
             }
         }
-        held = std::move(place->second);
-        held_.erase(place);
-        heldBytes_ -= held.bytes;
     }
+    Held held = std::move(place->second);
+    held_.erase(place);
+    heldBytes_.fetch_sub(held.bytes, std::memory_order_relaxed);
     if (held.spillOffset >= 0) {
         ReadBack(held);
     }
@@ -276,13 +300,11 @@ bool OrderedEntries::EmitNext(std::chrono::steady_clock::time_point deadline) {
 }
 
 std::size_t OrderedEntries::PeakHeld() const {
-    const std::lock_guard lock(mutex_);
-    return peakHeld_;
+    return peakHeld_.load(std::memory_order_relaxed);
 }
 
 std::size_t OrderedEntries::SpilledRecords() const {
-    const std::lock_guard lock(mutex_);
-    return spilled_;
+    return spilled_.load(std::memory_order_relaxed);
 }
 
 }  // namespace korvala

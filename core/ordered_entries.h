@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "entry_rules.h"
@@ -67,8 +69,10 @@ struct DirectoryRecord {
 // (32 MiB by default, a record counted with its bookkeeping); past it, a record that is not the
 // one awaited is written to a temporary file (removed as soon as it is made) and read back in its
 // turn, leaving kIndexBytes of index in memory. The record awaited is never written out, and so
-// may take the held bytes past the budget by its own size. Workers never wait for the stage, so the
-// worker walking the directory it awaits never waits either.
+// may take the held bytes past the budget by its own size. Workers never wait for the stage, so
+// the worker walking the directory it awaits never waits either; nor do they wake it: a stage
+// that waits looks again every quarter of a millisecond, which costs less than waking it for
+// every directory of a chain.
 //
 //   OrderedEntries stage(sink, rule);                   // then, on worker threads:
 //   stage.Submit(record);                               // each directory listed, or refused
@@ -130,10 +134,21 @@ private:
         std::size_t next = 0;  // offset in record.entries
     };
 
+    // A part of the records come and not yet looked at by the stage. A worker puts its records
+    // in the one its thread falls to, so that workers seldom share a lock, and the stage moves
+    // them to held_ when it looks for one it has not got.
+    struct alignas(64) Shard {
+        std::mutex mutex;
+        std::vector<std::pair<Key, Held>> come;
+    };
+    static constexpr std::size_t kShards = 32;
+
     // Takes the record at `key` out of the held ones, reading it back if spilled; false when it
-    // has not come by `deadline`.
+    // has not come by `deadline`, or Stop was called.
     bool Take(const Key& key, std::chrono::steady_clock::time_point deadline,
               DirectoryRecord& record);
+    // Moves what has come to held_.
+    void Collect();
     void Spill(Held& held);
     void ReadBack(Held& held);
     // Emits one entry of the innermost frame; false when it waits for a record until `deadline`.
@@ -145,16 +160,18 @@ private:
     const CountingRule rule_;
     const std::size_t heldBudget_;
 
-    mutable std::mutex mutex_;
-    std::condition_variable arrived_;
-    std::unordered_map<Key, Held, KeyHash> held_;
-    std::size_t heldBytes_ = 0;
-    std::size_t peakHeld_ = 0;
-    std::size_t spilled_ = 0;
-    Key awaited_{DirectoryRecord::kNoParent, 0};
-    bool waiting_ = false;  // Emit waits for awaited_
-    bool stopped_ = false;
+    std::array<Shard, kShards> shards_;
+    std::atomic<std::size_t> heldBytes_{0};
+    std::atomic<std::size_t> peakHeld_{0};
+    std::atomic<std::size_t> spilled_{0};
+    // The record Emit waits for, which is never spilled; read without a lock, as a stale one
+    // only costs a record read back, or one held past the budget.
+    std::atomic<std::uint64_t> awaitedParent_{DirectoryRecord::kNoParent};
+    std::atomic<std::uint32_t> awaitedPosition_{0};
     std::atomic<std::uint64_t> nextId_{1};
+    std::mutex stopMutex_;
+    std::condition_variable stop_;
+    bool stopped_ = false;  // under stopMutex_
 
     std::mutex spillMutex_;
     std::FILE* spillFile_ = nullptr;
@@ -167,6 +184,7 @@ private:
     bool done_ = false;
     bool awaiting_ = false;
     std::vector<Frame> frames_;
+    std::unordered_map<Key, Held, KeyHash> held_;
     FileSystemNumbers fileSystems_;
     FirstLinks firstLinks_;
 };

@@ -639,7 +639,8 @@ bool ParallelWorker::HandOverOne(std::size_t k) {
     std::string path =
         state_.Shared() || state_.KeepsGoing() ? PathBelowRoot(k, subdirectory) : std::string();
     ListingPositions positions =
-        state_.KeepsGoing() ? PositionsBelow(k, subdirectory) : ListingPositions();
+        state_.KeepsGoing() || ordered_ != nullptr ? PositionsBelow(k, subdirectory)
+                                                   : ListingPositions();
     state_.Push(WalkJob{std::move(opened), subdirectory.identity, readable, level.pathForJobs,
                         std::move(path), std::move(positions), level.recordId,
                         subdirectory.position});

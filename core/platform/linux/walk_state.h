@@ -39,7 +39,8 @@ struct WalkJob {
     // which find it by that path, or keeps going, and names a directory it leaves out. A job
     // given by another has no descriptor yet: the worker that takes it opens it from the root.
     std::string path;
-    // Its positions, kept only while the walk keeps going; empty for the root.
+    // Its positions, kept only while the walk keeps going or orders its entries; empty for the
+    // root.
     ListingPositions positions;
     // Where its record goes, in a walk that orders its entries (DirectoryRecord).
     std::uint64_t recordParent = DirectoryRecord::kNoParent;
@@ -112,8 +113,11 @@ public:
         return links_.Counts(device, inode, linkCount);
     }
 
-    // Makes every worker submit what it lists to `ordered`; before any worker starts.
+    // Makes every worker submit what it lists to `ordered`; before any worker starts. The queue
+    // then gives out the job first in the one-thread walk's order, which the ordered stage is
+    // likeliest to be waiting for, instead of the oldest.
     void Order(OrderedEntries& ordered) { ordered_ = &ordered; }
+    void Push(WalkJob job);
     OrderedEntries* Ordered() const { return ordered_; }
 
     // Counts a descriptor a worker holds on its stack; false when that goes past the shared
