@@ -13,6 +13,14 @@ namespace korvala {
 
 namespace {
 
+// Whether the system's parallel walk gives what `options` ask for. It counts by the default rule
+// and reports no entries; a scan that asks for more is walked on one thread, whatever the job
+// count, until the parallel walk gives the same stream and figures.
+bool ParallelWalkServes(const ScanOptions& options) {
+    return options.entries == nullptr && options.counting == CountingRule{} &&
+           options.leftOut.empty();
+}
+
 // Enters the root with `enter` and walks it on `options.jobs` threads: true when that walk was
 // complete, with what it left out in `skipped` when keeping going. False when one thread is asked
 // for, or when anything failed, and the one-thread walk is to scan the tree again from the start.
@@ -20,7 +28,7 @@ bool ScannedOnSeveralThreads(const std::string& root, const ProgressSink& progre
                              const Separators& separators, const ScanOptions& options,
                              const std::function<void()>& enter, SkippedDirectories& skipped) {
     const unsigned workers = WalkThreads(options);
-    if (workers <= 1) {
+    if (workers <= 1 || !ParallelWalkServes(options)) {
         return false;
     }
     try {
@@ -43,16 +51,17 @@ bool ScannedOnSeveralThreads(const std::string& root, const ProgressSink& progre
 }  // namespace
 
 void RunScan(const std::string& root, const ProgressSink& progress, const Separators& separators,
-             DirectoryTree& tree, SkippedDirectories* skipped) {
+             DirectoryTree& tree, SkippedDirectories* skipped, const ScanOptions& options) {
     ScanTotals = ScanStatistics{};
     ScanTotals.ItemCount = 1;
+    tree.SetCountingRule(options.counting);
     tree.EnterRoot(root);
-    MakeTree(root, progress, separators, tree, skipped);
+    MakeTree(root, progress, separators, tree, skipped, options);
 }
 
 void MakeTree(std::string_view root, const ProgressSink& progress, const Separators& separators,
-              DirectoryTree& tree, SkippedDirectories* skipped) {
-    TreeWalker(root, progress, separators, ScanTotals, tree, skipped).Walk();
+              DirectoryTree& tree, SkippedDirectories* skipped, const ScanOptions& options) {
+    TreeWalker(root, progress, separators, ScanTotals, tree, skipped, options).Walk();
 }
 
 void RunScan(const std::string& root, const ProgressSink& progress, const Separators& separators) {
@@ -65,7 +74,7 @@ SkippedDirectories RunScan(const std::string& root, const ProgressSink& progress
     if (!ScannedOnSeveralThreads(
             root, progress, separators, options, [&root] { EnterScanRoot(root); }, skipped)) {
         RunScan(root, progress, separators, *SystemDirectoryTree(),
-                options.keepGoing ? &skipped : nullptr);
+                options.keepGoing ? &skipped : nullptr, options);
     }
     return skipped;
 }
@@ -79,7 +88,7 @@ SkippedDirectories RunScanOfCurrentDirectory(const std::string& root, const Prog
         ScanTotals = ScanStatistics{};
         ScanTotals.ItemCount = 1;
         MakeTree(root, progress, separators, *EnteredRootTree(root),
-                 options.keepGoing ? &skipped : nullptr);
+                 options.keepGoing ? &skipped : nullptr, options);
     }
     return skipped;
 }

@@ -17,6 +17,11 @@ void AppendCountedNames(const char* buffer, std::size_t bytes, std::vector<char>
 // DT_UNKNOWN, ...), which tells the walk whether to open the entry before asking its status.
 void AppendCountedTypedNames(const char* buffer, std::size_t bytes, std::vector<char>& names);
 
+// As AppendCountedTypedNames, keeping also the names beginning with "." (never "." or "..")
+// when `dotNames`: for a walk that counts them, or reports them as left out.
+void AppendTypedNames(const char* buffer, std::size_t bytes, bool dotNames,
+                      std::vector<char>& names);
+
 // A counted entry of a listing, its name pointing into the listing's buffer.
 struct ListedEntry {
     ino_t inode;
