@@ -216,6 +216,7 @@ EntryFacts OrderedEntries::Facts(const RecordedEntry& entry) {
     facts.kind = entry.kind;
     if (!entry.counted) {
         facts.mark = EntryMark::NotCounted;
+        facts.fileSystem = frames_.back().fileSystem;  // not asked: the directory's own
         facts.bytesCounted = false;
         return facts;
     }
@@ -244,9 +245,10 @@ bool OrderedEntries::Emit(std::chrono::steady_clock::time_point deadline) {
         rootEntered_ = true;
         EntryFacts facts = Facts(rootFacts_);
         facts.name = root_;
+        facts.mark = root.mark;      // Unreadable for a root that could not be listed
         facts.bytesCounted = false;  // the root is not counted in the figures
         sink_.EnterDirectory(facts);
-        frames_.push_back(Frame{std::move(root), 0});
+        frames_.push_back(Frame{std::move(root), 0, facts.fileSystem});
     }
     // The clock is read once every so many entries: a sink's call costs far less than reading it.
     constexpr int kEntriesBetweenClocks = 256;
@@ -295,7 +297,8 @@ bool OrderedEntries::EmitNext(std::chrono::steady_clock::time_point deadline) {
         return true;
     }
     sink_.EnterDirectory(facts);
-    frames_.push_back(Frame{std::move(record), 0});  // `top` and `entries` are no more
+    // `top` and `entries` are no more.
+    frames_.push_back(Frame{std::move(record), 0, facts.fileSystem});
     return true;
 }
 

@@ -15,8 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "entry_rules.h"
 #include "entry_sink.h"
+#include "file_system_numbers.h"
+#include "first_links.h"
 #include "scan.h"
 
 namespace korvala {
@@ -131,7 +132,8 @@ private:
     };
     struct Frame {
         DirectoryRecord record;
-        std::size_t next = 0;  // offset in record.entries
+        std::size_t next = 0;          // offset in record.entries
+        std::uint32_t fileSystem = 0;  // its own, which its names left out are given
     };
 
     // A part of the records come and not yet looked at by the stage. A worker puts its records

@@ -56,10 +56,15 @@ bool TreeWalker::Visit(const DirectoryEntry& entry) {
         return false;
     }
     EntryMark mark = EntryMark::None;
-    const bool entered = Enter(entry, mark);
-    if (options_.entries != nullptr) {
-        ReportDirectory(entry, entered, mark, bytesCounted);
+    if (options_.entries == nullptr) {
+        return Enter(entry, mark);
     }
+    // Entering lists the directory, which may move the name the entry points to.
+    enteredName_.assign(entry.name);
+    const bool entered = Enter(entry, mark);
+    DirectoryEntry reported = entry;
+    reported.name = enteredName_;
+    ReportDirectory(reported, entered, mark, bytesCounted);
     return entered;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -67,6 +68,7 @@ private:
     // A directory entered that could not be listed, reported as an entry: its Leave is not
     // reported. It has no entries, so the Leave that follows is its own.
     bool unlistedOpen_ = false;
+    std::string enteredName_;  // of the directory being entered, for the entry sink
 };
 
 }  // namespace korvala

@@ -155,7 +155,7 @@ void ParallelTreeWalker::WalkFrom(WalkJob rootJob, WorkExchange* exchange, bool 
     if (skipped_ && !exchange) {
         state.KeepGoing(root_);
     }
-    state.Count(rule_, rootJob.identity.device);
+    state.Count(rule_, rootJob.identity.device, leftOut_);
     if (entries_ != nullptr && !exchange) {
         ordered.emplace(*entries_, root_, rule_, heldBudget_);
         ordered->SetRoot(rootFacts_);
@@ -388,7 +388,7 @@ void RunParallelScan(const std::string& root, unsigned workers, const ProgressSi
     if (skipped) {
         walker.KeepGoing(*skipped);
     }
-    walker.Count(options.counting, options.entries);
+    walker.Count(options);
     walker.Walk();
 }
 
@@ -421,7 +421,7 @@ void RunParallelScan(const std::string& root, const ProgressSink& progress,
     if (skipped) {
         walker.KeepGoing(*skipped);
     }
-    walker.Count(options.counting, options.entries);
+    walker.Count(options);
     walker.WalkCurrentDirectory();
 }
 

@@ -75,15 +75,16 @@ public:
     // descriptors or memory running out.
     void KeepGoing(SkippedDirectories& skipped) { skipped_ = &skipped; }
 
-    // Makes Walk and WalkCurrentDirectory count as `rule` says (names beginning with ".", other
-    // file systems, allocated bytes and links counted once), and, given `entries`, call it for
-    // every entry in the one-thread walk's order, on the calling thread, through an ordered stage
-    // (core/ordered_entries.h) that holds at most `heldBudget` bytes of records ahead of their
-    // turn. Without either, the walk is as before.
-    void Count(const CountingRule& rule, EntrySink* entries,
-               std::size_t heldBudget = OrderedEntries::kHeldBudget) {
-        rule_ = rule;
-        entries_ = entries;
+    // Makes Walk and WalkCurrentDirectory count as `options.counting` says (names beginning with
+    // ".", other file systems, allocated bytes and links counted once), pass over the files of
+    // `options.leftOut`, and, given `options.entries`, call it for every entry in the one-thread
+    // walk's order, on the calling thread, through an ordered stage (core/ordered_entries.h) that
+    // holds at most `heldBudget` bytes of records ahead of their turn. Without them, the walk is
+    // as before.
+    void Count(const ScanOptions& options, std::size_t heldBudget = OrderedEntries::kHeldBudget) {
+        rule_ = options.counting;
+        entries_ = options.entries;
+        leftOut_ = options.leftOut;
         heldBudget_ = heldBudget;
     }
     // The most bytes of records the ordered stage held ahead of their turn, in the last walk.
@@ -117,6 +118,7 @@ private:
     SkippedDirectories* skipped_ = nullptr;
     CountingRule rule_{};
     EntrySink* entries_ = nullptr;
+    std::vector<LeftOutFile> leftOut_;
     std::size_t heldBudget_ = OrderedEntries::kHeldBudget;
     std::size_t peakHeld_ = 0;
     RecordedEntry rootFacts_;  // as OpenRoot found the root

@@ -43,6 +43,12 @@ bool RunsShort(long negativeErrno) {
     return negativeErrno == -EMFILE || negativeErrno == -ENFILE || negativeErrno == -ENOMEM;
 }
 
+bool IsLeftOut(const std::vector<LeftOutFile>& files, const struct stat& status) {
+    return std::any_of(files.begin(), files.end(), [&](const LeftOutFile& file) {
+        return file.device == status.st_dev && file.inode == status.st_ino;
+    });
+}
+
 // The kind of an entry the counting rule leaves out, as the listing tells it without a status
 // call.
 EntryKind KindOfListed(unsigned char type) {
@@ -450,6 +456,9 @@ int ParallelWorker::Count(int fd, const ListedEntry& entry, RecordedEntry* recor
     if (result < 0) {
         return result;
     }
+    if (!state_.LeftOut().empty() && IsLeftOut(state_.LeftOut(), status)) {
+        return 0;  // as if it were not there
+    }
     const bool isDirectory = S_ISDIR(status.st_mode);
     const std::int64_t allocated = std::int64_t{status.st_blocks} * 512;
     if (!rule_.diskUsage) {
@@ -638,9 +647,9 @@ bool ParallelWorker::HandOverOne(std::size_t k) {
     }
     std::string path =
         state_.Shared() || state_.KeepsGoing() ? PathBelowRoot(k, subdirectory) : std::string();
-    ListingPositions positions =
-        state_.KeepsGoing() || ordered_ != nullptr ? PositionsBelow(k, subdirectory)
-                                                   : ListingPositions();
+    ListingPositions positions = state_.KeepsGoing() || ordered_ != nullptr
+                                     ? PositionsBelow(k, subdirectory)
+                                     : ListingPositions();
     state_.Push(WalkJob{std::move(opened), subdirectory.identity, readable, level.pathForJobs,
                         std::move(path), std::move(positions), level.recordId,
                         subdirectory.position});

@@ -7,9 +7,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "core/entry_rules.h"
+#include "core/first_links.h"
 #include "core/ordered_entries.h"
 #include "core/platform/linux/descriptor_plan.h"
 #include "core/platform/linux/directory_identity.h"
@@ -97,14 +98,19 @@ public:
     // still holds what was to be walked.
     Wait WaitForEnd(std::chrono::milliseconds interval);
 
-    // Makes the walk count as `rule` says, the root being on `rootDevice`; before any worker
+    // Makes the walk count as `rule` says, the root being on `rootDevice`, and pass over the files
+    // of `leftOut`; before any worker
     // starts. The figures' link rule is kept here, as workers meet the links of a file in no
     // fixed order: the first met is counted.
-    void Count(const CountingRule& rule, std::uint64_t rootDevice) {
+    void Count(const CountingRule& rule, std::uint64_t rootDevice,
+               std::vector<LeftOutFile> leftOut) {
         rule_ = rule;
         rootDevice_ = rootDevice;
+        leftOut_ = std::move(leftOut);
     }
     const CountingRule& Rule() const { return rule_; }
+    // The files to pass over as if they were not there (ScanOptions::leftOut).
+    const std::vector<LeftOutFile>& LeftOut() const { return leftOut_; }
     std::uint64_t RootDevice() const { return rootDevice_; }
     // Under the disk-usage rule: whether the bytes of this link of a file of several are to be
     // counted, as no other link of it has been.
@@ -133,6 +139,7 @@ private:
     std::string root_;
     CountingRule rule_{};
     std::uint64_t rootDevice_ = 0;
+    std::vector<LeftOutFile> leftOut_;
     std::mutex linksMutex_;
     FirstLinks links_;
     OrderedEntries* ordered_ = nullptr;
