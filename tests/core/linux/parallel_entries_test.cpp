@@ -24,6 +24,7 @@
 #include "core/scan.h"
 #include "core/scan_totals.h"
 #include "tests/core/recorded_stream.h"
+#include "tests/core/scan_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/expect_or_skip.h"
 #include "tests/support/temp_tree.h"
@@ -147,10 +148,14 @@ struct RuleCase {
     CountingRule rule;
 };
 
-class ParallelEntriesTest : public ::testing::TestWithParam<RuleCase> {};
+class ParallelEntriesTest : public testing::ScanTest,
+                            public ::testing::WithParamInterface<RuleCase> {};
+
+// Scans change the current directory: the fixture takes it back out of the tree.
+class ParallelEntries : public testing::ScanTest {};
 
 TEST_P(ParallelEntriesTest, EveryJobCountGivesTheOneThreadStreamAndFigures) {
-    TempTree tree;
+    const TempTree& tree = tree_;
     MakeBusyTree(tree);
     const Outcome one =
         ExpectEveryJobCountAlike(tree.Root(), ScanOptions{.counting = GetParam().rule});
@@ -165,8 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RuleCase{"OneFileSystem", {.oneFileSystem = true}}),
     [](const ::testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.name); });
 
-TEST(ParallelEntries, FiguresWithoutASinkAreTheOneThreadWalks) {
-    TempTree tree;
+TEST_F(ParallelEntries, FiguresWithoutASinkAreTheOneThreadWalks) {
+    const TempTree& tree = tree_;
     MakeBusyTree(tree);
     for (const CountingRule rule :
          {CountingRule{.allNames = true}, CountingRule{.allNames = true, .diskUsage = true}}) {
@@ -180,8 +185,8 @@ TEST(ParallelEntries, FiguresWithoutASinkAreTheOneThreadWalks) {
     }
 }
 
-TEST(ParallelEntries, DirectoriesLeftOutOrUnlistedAreMarkedWhereOneThreadMarksThem) {
-    TempTree tree;
+TEST_F(ParallelEntries, DirectoriesLeftOutOrUnlistedAreMarkedWhereOneThreadMarksThem) {
+    const TempTree& tree = tree_;
     for (int i = 0; i < 20; ++i) {
         const std::string d = "d" + std::to_string(i);
         tree.Directory(d);
@@ -202,8 +207,8 @@ TEST(ParallelEntries, DirectoriesLeftOutOrUnlistedAreMarkedWhereOneThreadMarksTh
               40);
 }
 
-TEST(ParallelEntries, FileLeftOutByIdentityIsNeitherCountedNorReported) {
-    TempTree tree;
+TEST_F(ParallelEntries, FileLeftOutByIdentityIsNeitherCountedNorReported) {
+    const TempTree& tree = tree_;
     MakeBusyTree(tree);
     struct stat status {};
     ASSERT_EQ(lstat(tree.Path("d7/s2/g").c_str(), &status), 0);
@@ -216,8 +221,8 @@ TEST(ParallelEntries, FileLeftOutByIdentityIsNeitherCountedNorReported) {
 
 // A loop back to the root, a pseudo file system and another file system holding a tree of its
 // own, each beside ordinary directories, in a mount namespace of the test's own.
-TEST(ParallelEntries, MountsAreMarkedAndNumberedAsOneThreadDoes) {
-    TempTree tree;
+TEST_F(ParallelEntries, MountsAreMarkedAndNumberedAsOneThreadDoes) {
+    const TempTree& tree = tree_;
     MakeBusyTree(tree);
     for (const char* mountPoint : {"d3/loop", "d8/proc", "d12/other"}) {
         tree.Directory(mountPoint);
@@ -270,8 +275,8 @@ TEST(ParallelEntries, MountsAreMarkedAndNumberedAsOneThreadDoes) {
 
 // The ordered stage held to a small budget, on a tree whose first subdirectory holds most of it:
 // what came ahead went to the temporary file, and the stream is still the one-thread walk's.
-TEST(ParallelEntries, AStageOnASmallBudgetStaysWithinItAndGivesTheSameStream) {
-    TempTree tree;
+TEST_F(ParallelEntries, AStageOnASmallBudgetStaysWithinItAndGivesTheSameStream) {
+    const TempTree& tree = tree_;
     tree.Directory("a-first");
     for (int i = 0; i < 60; ++i) {
         const std::string d = "a-first/d" + std::to_string(i);
@@ -307,8 +312,8 @@ TEST(ParallelEntries, AStageOnASmallBudgetStaysWithinItAndGivesTheSameStream) {
 
 // A walk on several threads that fails, then the one-thread walk that names the error: the sink
 // has every entry before the error once, in order, as it has from one thread.
-TEST(ParallelEntries, AFailedWalkOnSeveralThreadsGivesNoEntryTwice) {
-    TempTree tree;
+TEST_F(ParallelEntries, AFailedWalkOnSeveralThreadsGivesNoEntryTwice) {
+    const TempTree& tree = tree_;
     MakeBusyTree(tree);
     tree.Directory("chain/d/d/d/locked", 0);
     const std::string summary = testing::RunInChild([&]() -> std::string {
