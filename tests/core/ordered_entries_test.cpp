@@ -198,6 +198,7 @@ Node FirstSubtreeHoldsMost(std::uint64_t& inode) {
     std::vector<Node> first;
     for (int i = 0; i < 200; ++i) {
         std::vector<Node> files;
+        files.reserve(50);
         for (int j = 0; j < 50; ++j) {
             files.push_back(File("file-with-a-longish-name-" + std::to_string(j), j, inode++));
         }
@@ -205,7 +206,8 @@ Node FirstSubtreeHoldsMost(std::uint64_t& inode) {
     }
     std::vector<Node> top{Directory("first", inode++, std::move(first))};
     for (int i = 0; i < 20; ++i) {
-        top.push_back(Directory("later" + std::to_string(i), inode++, {File("f", 1, inode++)}));
+        Node file = File("f", 1, inode++);
+        top.push_back(Directory("later" + std::to_string(i), inode++, {std::move(file)}));
     }
     return Directory("", inode++, std::move(top));
 }

@@ -293,7 +293,7 @@ TEST_F(ParallelEntries, AStageOnASmallBudgetStaysWithinItAndGivesTheSameStream) 
     constexpr std::size_t kBudget = std::size_t{8} << 10;
     constexpr std::size_t kRecords = 60 + 20 + 2;
     // The largest record: a directory of 60 files, some 60 bytes an entry.
-    constexpr std::size_t kLargest = 60 * 64 + OrderedEntries::kIndexBytes;
+    constexpr std::size_t kLargest = std::size_t{60} * 64 + OrderedEntries::kIndexBytes;
     for (const unsigned jobs : {2U, 16U}) {
         RecordingSink sink;
         ScanTotals = ScanStatistics{};
