@@ -5,8 +5,9 @@
 namespace korvala::cli {
 
 const char* const kUsage =
-    "Usage: korvala-scan [--progress] [--jobs N] [--keep-going] [--export FILE] [--top N]\n"
-    "                   [--depth N] [--all] [--one-file-system] [--disk-usage] [DIRECTORY]\n"
+    "Usage: korvala-scan [--progress] [--jobs N] [--keep-going] [DIRECTORY]\n"
+    "         and beyond the four lines [--export FILE] [--top N] [--depth N]\n"
+    "         and to count otherwise [--all] [--one-file-system] [--disk-usage]\n"
     "Counts the folders, files and bytes below DIRECTORY (default: the current directory)\n"
     "and prints the four result lines.\n"
     "\n"

@@ -55,15 +55,16 @@ bool TreeWalker::Visit(const DirectoryEntry& entry) {
         }
         return false;
     }
-    EntryMark mark = EntryMark::None;
     if (options_.entries == nullptr) {
+        EntryMark mark = EntryMark::None;
         return Enter(entry, mark);
     }
-    // Entering lists the directory, which may move the name the entry points to.
-    enteredName_.assign(entry.name);
-    const bool entered = Enter(entry, mark);
+    // The name is the tree's only until its next call, and entering may move it.
     DirectoryEntry reported = entry;
-    reported.name = enteredName_;
+    directoryName_.assign(entry.name);
+    reported.name = directoryName_;
+    EntryMark mark = EntryMark::None;
+    const bool entered = Enter(entry, mark);
     ReportDirectory(reported, entered, mark, bytesCounted);
     return entered;
 }
@@ -121,7 +122,8 @@ bool TreeWalker::IsLeftOut(const DirectoryEntry& entry) const {
 EntryFacts TreeWalker::Facts(const DirectoryEntry& entry, EntryMark mark, bool bytesCounted) {
     EntryFacts facts;
     facts.name = entry.name;
-    facts.kind = entry.kind;
+    // A tree that tells no kind still tells a directory.
+    facts.kind = entry.isDirectory ? EntryKind::Directory : entry.kind;
     facts.mark = mark;
     facts.apparentSize = entry.size;
     facts.allocatedSize = entry.allocatedSize;

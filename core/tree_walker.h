@@ -68,7 +68,8 @@ private:
     // A directory entered that could not be listed, reported as an entry: its Leave is not
     // reported. It has no entries, so the Leave that follows is its own.
     bool unlistedOpen_ = false;
-    std::string enteredName_;  // of the directory being entered, for the entry sink
+    // The name of the directory being entered, for the sink once the tree has entered it.
+    std::string directoryName_;
 };
 
 }  // namespace korvala

@@ -63,9 +63,11 @@ public:
     // Begins the listing of the current directory: the walk's first level. A directory that may
     // be entered but not listed has no entries.
     virtual void ListCurrent() = 0;
-    // The next counted entry of the innermost listing (one whose name IsCountedName accepts), in
-    // the system's order; false at its end. An entry gone between the listing and its status is
-    // left out. A listing that fails part way is an error, never a short listing.
+    // The next counted entry of the innermost listing (one whose name IsCountedName accepts, or
+    // any name but "." and ".." under the counting rule's allNames), in the system's order; false
+    // at its end. Told ReportUncounted, also the names left out, with `counted` false. An entry
+    // gone between the listing and its status is left out. A listing that fails part way is an
+    // error, never a short listing.
     virtual bool Next(DirectoryEntry& entry) = 0;
     // Enters the directory that Next has just reported and begins its listing: true. False when
     // it must be counted but not entered: a loop back to a directory being walked, a pseudo file
