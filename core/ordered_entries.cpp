@@ -175,7 +175,8 @@ void OrderedEntries::Collect() {
         {
             const std::lock_guard lock(shard.mutex);
             come.swap(shard.come);
-            while (shard.room.size() < kRoomPerShard && !room_.empty()) {
+            // Only to a shard a worker puts records in: the others' would lie idle.
+            while (!come.empty() && shard.room.size() < kRoomPerShard && !room_.empty()) {
                 shard.room.push_back(std::move(room_.back()));
                 room_.pop_back();
             }
@@ -283,7 +284,7 @@ bool OrderedEntries::EmitNext(std::chrono::steady_clock::time_point deadline) {
     Frame& top = frames_.back();
     const std::vector<char>& entries = top.record.entries;
     if (top.next == entries.size()) {
-        if (room_.size() < kShards * kRoomPerShard && entries.capacity() <= kLargestRoomKept) {
+        if (room_.size() < kRoomKept && entries.capacity() <= kLargestRoomKept) {
             room_.push_back(std::move(top.record.entries));
             room_.back().clear();
         }

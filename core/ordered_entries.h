@@ -69,12 +69,13 @@ struct DirectoryRecord {
 // their listings), plus the records that came ahead of their turn, held up to `heldBudget` bytes
 // (8 MiB by default, a record counted with its bookkeeping); past it, a record that is not the
 // one awaited is written to a temporary file (removed as soon as it is made) and read back in its
-// turn, leaving kIndexBytes of index in memory; and the room of a few emptied records a shard
-// (kRoomPerShard of at most kLargestRoomKept), for the workers to reuse. The record awaited is
-// never written out, and so may take the held bytes past the budget by its own size. Workers never
-// wait for the stage, so the worker walking the directory it awaits never waits either; nor do they
-// wake it: a stage that waits looks again every quarter of a millisecond, which costs less than
-// waking it for every directory of a chain.
+// turn, leaving kIndexBytes of index in memory. The record awaited is never written out, and so
+// may take the held bytes past the budget by its own size. Beside them, the room of emptied
+// records kept for the workers to reuse: kRoomPerShard in each shard its workers use and
+// kRoomKept at the stage, each of at most kLargestRoomKept (some 3 MiB at most in all). Workers
+// never wait for the stage, so the worker walking the directory it awaits never waits either;
+// nor do they wake it: a stage that waits looks again every quarter of a millisecond, which costs
+// less than waking it for every directory of a chain.
 //
 //   OrderedEntries stage(sink, rule);                   // then, on worker threads:
 //   stage.Submit(record);                               // each directory listed, or refused
@@ -149,6 +150,7 @@ private:
     // Room kept for reuse: a few records a shard, each of a directory of some thousand entries
     // at most, so that what is kept stays within a few MiB.
     static constexpr std::size_t kRoomPerShard = 2;
+    static constexpr std::size_t kRoomKept = 16;  // by the stage, between two looks
     static constexpr std::size_t kLargestRoomKept = std::size_t{64} << 10;
 
     // Takes the record at `key` out of the held ones, reading it back if spilled; false when it
