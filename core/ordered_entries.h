@@ -67,7 +67,7 @@ struct DirectoryRecord {
 //
 // Memory: the records of the directories on the path being emitted (as the one-thread walk holds
 // their listings), plus the records that came ahead of their turn, held up to `heldBudget` bytes
-// (8 MiB by default, a record counted with its bookkeeping); past it, a record that is not the
+// (4 MiB by default, a record counted with its bookkeeping); past it, a record that is not the
 // one awaited is written to a temporary file (removed as soon as it is made) and read back in its
 // turn, leaving kIndexBytes of index in memory. The record awaited is never written out, and so
 // may take the held bytes past the budget by its own size. Beside them, the room of emptied
@@ -82,7 +82,7 @@ struct DirectoryRecord {
 //   while (!stage.Emit(deadline)) { progress; }          // on the calling thread
 class OrderedEntries {
 public:
-    static constexpr std::size_t kHeldBudget = std::size_t{8} << 20;
+    static constexpr std::size_t kHeldBudget = std::size_t{4} << 20;
     // What a held record costs beside its entries (the map's node, the record, its key), and all
     // a spilled one costs.
     static constexpr std::size_t kIndexBytes = 96;
