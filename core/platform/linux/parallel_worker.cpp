@@ -429,6 +429,9 @@ long ParallelWorker::List(int fd, bool& searched) {
             }
         }
         if (ordered_ != nullptr && denied == 0) {
+            // Some half as much again as the listing's own records: one allocation a part.
+            record_.entries.reserve(record_.entries.size() +
+                                    static_cast<std::size_t>(bytes) * 3 / 2);
             for (const RecordedEntry& entry : recorded_) {
                 if (entry.name.data() != nullptr) {  // not gone before its status call
                     record_.Append(entry);
