@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -314,6 +315,33 @@ TEST_F(ParallelEntries, AStageOnASmallBudgetStaysWithinItAndGivesTheSameStream) 
                   kBudget + 2 * kLargest + kRecords * OrderedEntries::kIndexBytes)
             << jobs << " jobs";
     }
+}
+
+// With no thread to be had, the calling thread walks the whole tree first and emits it after:
+// everything came ahead of its turn, past the budget into the temporary file.
+TEST_F(ParallelEntries, WithNoThreadToBeHadTheCallingThreadWalksThenEmits) {
+    const TempTree& tree = tree_;
+    MakeBusyTree(tree);
+    const std::string summary = testing::RunInChild([&]() -> std::string {
+        if (std::string failed = testing::DropRootPrivileges(); !failed.empty()) {
+            return failed;
+        }
+        const Outcome one = Walk(tree.Root(), 1, ScanOptions{});
+        // The user already has this process, so no thread more may be made.
+        const struct rlimit limit { 1, 1 };
+        if (setrlimit(RLIMIT_NPROC, &limit) != 0) {
+            return std::string("setrlimit: ") + std::strerror(errno);
+        }
+        RecordingSink sink;
+        ScanTotals = ScanStatistics{};
+        ScanTotals.ItemCount = 1;
+        ParallelTreeWalker walker(tree.Root(), 8, nullptr, kSeparators, ScanTotals,
+                                  SystemDirectoryOps());
+        walker.Count(ScanOptions{.entries = &sink}, std::size_t{4} << 10);
+        walker.Walk();
+        return Describe(sink.calls) == one.stream && ScanTotals == one.totals ? "same" : "differs";
+    });
+    testing::ExpectOrSkip(summary, "same");
 }
 
 // A walk on several threads that fails, then the one-thread walk that names the error: the sink
