@@ -43,8 +43,9 @@ RecordedEntry Decode(const char*& at) {
         entry.inode = Get<std::uint64_t>(at);
         entry.linkCount = Get<std::uint32_t>(at);
     }
-    entry.name = std::string_view(at);
-    at += entry.name.size() + 1;
+    const auto length = Get<std::uint16_t>(at);
+    entry.name = std::string_view(at, length);
+    at += length;
     return entry;
 }
 
@@ -58,7 +59,7 @@ void DirectoryRecord::Append(const RecordedEntry& entry) {
         2 * sizeof(std::int64_t) + 2 * sizeof(std::uint64_t) + sizeof(std::uint32_t);
     const std::size_t at = entries.size();
     entries.resize(at + 1 + (entry.awaited ? sizeof entry.position : 0) +
-                   (entry.counted ? kFactBytes : 0) + entry.name.size() + 1);
+                   (entry.counted ? kFactBytes : 0) + sizeof(std::uint16_t) + entry.name.size());
     char* out = entries.data() + at;
     *out++ = static_cast<char>(flags);
     const auto put = [&out](const auto& value) {
@@ -75,8 +76,8 @@ void DirectoryRecord::Append(const RecordedEntry& entry) {
         put(entry.inode);
         put(entry.linkCount);
     }
+    put(static_cast<std::uint16_t>(entry.name.size()));  // a name is at most 255 bytes
     std::memcpy(out, entry.name.data(), entry.name.size());
-    out[entry.name.size()] = '\0';
 }
 
 OrderedEntries::OrderedEntries(EntrySink& sink, std::string root, const CountingRule& rule,
@@ -177,6 +178,7 @@ void OrderedEntries::Collect() {
             come.swap(shard.come);
             // Only to a shard a worker puts records in: the others' would lie idle.
             while (!come.empty() && shard.room.size() < kRoomPerShard && !room_.empty()) {
+                roomKept_ -= room_.back().capacity();
                 shard.room.push_back(std::move(room_.back()));
                 room_.pop_back();
             }
@@ -284,7 +286,8 @@ bool OrderedEntries::EmitNext(std::chrono::steady_clock::time_point deadline) {
     Frame& top = frames_.back();
     const std::vector<char>& entries = top.record.entries;
     if (top.next == entries.size()) {
-        if (room_.size() < kRoomKept && entries.capacity() <= kLargestRoomKept) {
+        if (entries.capacity() <= kLargestRoomKept && roomKept_ + entries.capacity() <= kRoomKept) {
+            roomKept_ += entries.capacity();
             room_.push_back(std::move(top.record.entries));
             room_.back().clear();
         }

@@ -71,11 +71,11 @@ struct DirectoryRecord {
 // one awaited is written to a temporary file (removed as soon as it is made) and read back in its
 // turn, leaving kIndexBytes of index in memory. The record awaited is never written out, and so
 // may take the held bytes past the budget by its own size. Beside them, the room of emptied
-// records kept for the workers to reuse: kRoomPerShard in each shard its workers use and
-// kRoomKept at the stage, each of at most kLargestRoomKept (some 3 MiB at most in all). Workers
-// never wait for the stage, so the worker walking the directory it awaits never waits either;
-// nor do they wake it: a stage that waits looks again every quarter of a millisecond, which costs
-// less than waking it for every directory of a chain.
+// records kept for the workers to reuse, each of at most kLargestRoomKept: kRoomKept bytes at
+// the stage, and what it hands on, kRoomPerShard in each shard its workers use (5 MiB at most in
+// all, some hundred KiB as a rule). Workers never wait for the stage, so the worker walking the
+// directory it awaits never waits either; nor do they wake it: a stage that waits looks again
+// every quarter of a millisecond, which costs less than waking it for every directory of a chain.
 //
 //   OrderedEntries stage(sink, rule);                   // then, on worker threads:
 //   stage.Submit(record);                               // each directory listed, or refused
@@ -150,7 +150,7 @@ private:
     // Room kept for reuse: a few records a shard, each of a directory of some thousand entries
     // at most, so that what is kept stays within a few MiB.
     static constexpr std::size_t kRoomPerShard = 2;
-    static constexpr std::size_t kRoomKept = 16;  // by the stage, between two looks
+    static constexpr std::size_t kRoomKept = std::size_t{1} << 20;  // bytes, at the stage
     static constexpr std::size_t kLargestRoomKept = std::size_t{64} << 10;
 
     // Takes the record at `key` out of the held ones, reading it back if spilled; false when it
@@ -194,6 +194,7 @@ private:
     bool done_ = false;
     std::vector<Frame> frames_;
     std::vector<std::vector<char>> room_;  // of the records emitted, for the shards
+    std::size_t roomKept_ = 0;             // their capacity
     std::unordered_map<Key, Held, KeyHash> held_;
     FileSystemNumbers fileSystems_;
     FirstLinks firstLinks_;
