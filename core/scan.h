@@ -103,6 +103,11 @@ unsigned WalkThreads(const ScanOptions& options);
 // what that walk gives (its error and its progress lines, or its figures when the tree has changed
 // since) is the scan's. Returns the directories left out, as RunScan with ScanOptions does.
 //
+// The entry sink of `options` sees every entry once, in the one-thread walk's order, whatever the
+// job count: on Linux the walk on several threads passes them on in that order; when it fails, the
+// one-thread walk passes on only what comes after what the sink had already been given. On
+// Windows a scan with a sink, a counting rule or files left out walks on one thread.
+//
 //   const std::string root = EnterScanRoot(path);  // the one look-up of the path to walk
 //   RunScanOfCurrentDirectory(root, sink, separators, ScanOptions{.jobs = 0});
 SkippedDirectories RunScanOfCurrentDirectory(const std::string& root, const ProgressSink& progress,

@@ -68,4 +68,21 @@ void CountedEntries(const char* buffer, std::size_t bytes, std::vector<ListedEnt
     });
 }
 
+void ListedEntries(const char* buffer, std::size_t bytes, bool allNames, bool uncounted,
+                   std::vector<ListedEntry>& entries) {
+    entries.clear();
+    for (std::size_t offset = 0; offset < bytes;) {
+        const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + offset);
+        offset += entry->d_reclen;
+        const std::string_view name(entry->d_name);
+        if (IsSelfOrParentName(name)) {
+            continue;
+        }
+        const bool counted = allNames || IsCountedName(name);
+        if (counted || uncounted) {
+            entries.push_back(ListedEntry{entry->d_ino, entry->d_name, 0, entry->d_type, counted});
+        }
+    }
+}
+
 }  // namespace korvala

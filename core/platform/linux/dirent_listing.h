@@ -27,11 +27,18 @@ struct ListedEntry {
     ino_t inode;
     const char* name;
     std::uint32_t position = 0;  // the caller's to fill: where it stands in the whole listing
+    unsigned char type = 0;      // the record's d_type
+    bool counted = true;         // false for a name the counting rule leaves out
 };
 
 // Replaces `entries` with the counted entries among the records in the first `bytes` bytes of
 // `buffer`, in their order, with their inode numbers for the order of the status calls. The
 // names stay valid while `buffer` does.
 void CountedEntries(const char* buffer, std::size_t bytes, std::vector<ListedEntry>& entries);
+
+// As CountedEntries, with names beginning with "." counted too when `allNames` (never "." and
+// ".."), and, when `uncounted`, the names left out as entries not `counted`, in their places.
+void ListedEntries(const char* buffer, std::size_t bytes, bool allNames, bool uncounted,
+                   std::vector<ListedEntry>& entries);
 
 }  // namespace korvala
