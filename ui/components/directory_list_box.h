@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QListWidget>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "ui/shared/scan_sizes.h"
 
 #include "control.h"
 
@@ -11,6 +15,11 @@ namespace korvala::components {
 // (links to directories and names beginning with "." among them). Opening a line (double-click, or
 // Enter on the selected line) enters that directory; selecting a line changes nothing. Paths are
 // kept as the system's bytes, and shown decoded.
+//
+// Given a scan's sizes, each line of a directory of the scanned tree shows its subtree's bytes at
+// its right, and a subdirectory's line a bar behind it in proportion to the largest of its
+// siblings; its tooltip and accessible description give the figures in full, or say why a line
+// of the tree has none. The lines and their order are the same with sizes or without.
 class TDirectoryListBox : public QListWidget, public TControl {
     Q_OBJECT
 
@@ -28,6 +37,10 @@ public:
     // The full path the line at `row` stands for.
     std::string PathOf(int row) const;
 
+    // The sizes the lines show from now on, or none; shown at once, the lines as they were.
+    void SetSizes(std::shared_ptr<const ScanSizes> sizes);
+    bool HasSizes() const { return sizes_ != nullptr; }
+
 signals:
     void DirectoryChanged();
 
@@ -42,8 +55,13 @@ private:
     // Once the process is in `directory`: makes it the list's.
     void ShowDirectory(std::string directory);
     void Fill();
+    // Gives each line, before it is added, what it shows of the sizes: its figure, its bar (a
+    // subdirectory's), its tooltip and accessible description.
+    void ShowSizes(const std::vector<QListWidgetItem*>& lines) const;
 
     std::string directory_;
+    std::shared_ptr<const ScanSizes> sizes_;
+    int firstSubdirectoryRow_ = 0;
 };
 
 }  // namespace korvala::components
