@@ -19,7 +19,8 @@ struct PathIdentity {
     bool operator==(const PathIdentity&) const = default;
 };
 
-// The identity of `path`, a full path (UTF-8 on Windows), not following a link at its end.
-PathIdentity IdentifyPath(const std::string& path);
+// The identity of `path`, a full path (UTF-8 on Windows): of the link at its end, if there is
+// one, unless told to follow it (the root of a scan may be a link: the walk began where it led).
+PathIdentity IdentifyPath(const std::string& path, bool followLink = false);
 
 }  // namespace korvala

@@ -192,7 +192,8 @@ void TDirectoryListBox::ShowSizes(const std::vector<QListWidgetItem*>& lines) co
     for (std::size_t row = 0; row < lines.size(); ++row) {
         const LineSize& size = sizes[row];
         QListWidgetItem* line = lines[row];
-        std::string text = LineSizeText(size, separators, sizes_->Budget());
+        const std::string text = LineSizeText(size, separators, sizes_->Budget());
+        std::string tip = text;
         if (size.state == LineSize::State::Sized) {
             line->setData(FigureRole, DataSizeText(size.figures.bytes, locale));
             if (row > current) {
@@ -204,15 +205,14 @@ void TDirectoryListBox::ShowSizes(const std::vector<QListWidgetItem*>& lines) co
                     std::chrono::duration_cast<std::chrono::milliseconds>(
                         sizes_->Made().time_since_epoch())
                         .count());
-                text += "\n" + CurrentDirectoryText(
-                                   size, separators,
-                                   locale.toString(made, QLocale::ShortFormat).toStdString());
+                tip += "\n" + CurrentDirectoryText(
+                                  size, separators,
+                                  locale.toString(made, QLocale::ShortFormat).toStdString());
             }
         }
         if (!text.empty()) {
-            const QString shown = QString::fromStdString(text);
-            line->setData(Qt::ToolTipRole, shown);
-            line->setData(Qt::AccessibleDescriptionRole, shown);
+            line->setData(Qt::ToolTipRole, QString::fromStdString(tip));
+            line->setData(Qt::AccessibleDescriptionRole, QString::fromStdString(text));
         }
     }
 }

@@ -21,7 +21,7 @@ ScanSizes::ScanSizes(std::unique_ptr<DirectorySizes> sizes,
                      std::chrono::system_clock::time_point made)
     : sizes_(std::move(sizes)), made_(made) {
     for (const std::string& root : sizes_->FileSystemRoots()) {
-        const PathIdentity now = IdentifyPath(root);
+        const PathIdentity now = IdentifyPath(root, root == sizes_->Root());
         const SizeLookup then = sizes_->Find(root);
         const bool same = now.kind == PathIdentity::Kind::Directory &&
                           then.status == SizeLookup::Status::Sized &&
@@ -37,7 +37,7 @@ LineSize ScanSizes::Look(const std::string& path) const {
     if (found.status == Status::Outside) {
         return {};
     }
-    const PathIdentity now = IdentifyPath(path);
+    const PathIdentity now = IdentifyPath(path, path == sizes_->Root());
     if (now.kind == PathIdentity::Kind::Link) {
         return LineSize::Because(State::Link);
     }

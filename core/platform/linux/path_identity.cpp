@@ -4,9 +4,9 @@
 
 namespace korvala {
 
-PathIdentity IdentifyPath(const std::string& path) {
+PathIdentity IdentifyPath(const std::string& path, bool followLink) {
     struct stat status {};
-    if (lstat(path.c_str(), &status) != 0) {
+    if ((followLink ? stat(path.c_str(), &status) : lstat(path.c_str(), &status)) != 0) {
         return {};
     }
     if (S_ISLNK(status.st_mode)) {

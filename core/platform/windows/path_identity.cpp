@@ -7,13 +7,13 @@
 
 namespace korvala {
 
-PathIdentity IdentifyPath(const std::string& path) {
+PathIdentity IdentifyPath(const std::string& path, bool followLink) {
     const std::wstring wide = LongForm(WideFromUtf8(path));
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         return {};
     }
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    if (!followLink && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         return {.kind = PathIdentity::Kind::Link};
     }
     // Opened for its attributes only, never for reading, and not through a reparse point.
