@@ -1,0 +1,18 @@
+#pragma once
+
+#include <unknwn.h>
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+namespace korvala::win32 {
+
+// The accessible object of a list box: the system's own for it, which names each line (child 1
+// for the first) and says what it is, with each line's description added from `description`.
+// Null when the system makes none. Released by its last holder; the list disconnects it first,
+// as screen readers may hold it past the list's end.
+IUnknown* MakeListAccessible(HWND list, std::function<std::wstring(long child)> description);
+void DisconnectListAccessible(IUnknown* accessible);
+
+}  // namespace korvala::win32
