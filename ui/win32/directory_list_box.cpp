@@ -305,7 +305,9 @@ LRESULT TDirectoryListBox::AccessibleObject(WPARAM wParam, LPARAM lParam) {
     if (accessible_ == nullptr) {
         return DefaultProc(WM_GETOBJECT, wParam, lParam);
     }
-    return LresultFromObject(IID_IAccessible, wParam, accessible_);
+    const LRESULT object = LresultFromObject(IID_IAccessible, wParam, accessible_);
+    // An error is an HRESULT: the system's own object then, without the descriptions.
+    return object >= 0 ? object : DefaultProc(WM_GETOBJECT, wParam, lParam);
 }
 
 void TDirectoryListBox::Draw(const DRAWITEMSTRUCT& item) const {
