@@ -23,6 +23,13 @@ void RunParallelScan(const std::string& root, const ProgressSink& progress,
                      std::chrono::milliseconds progressInterval,
                      SkippedDirectories* skipped = nullptr);
 
+// The same, counting as `options.counting` says and, given `options.entries`, feeding it every
+// entry in the one-thread walk's order (`options.jobs` is not looked at). Linux only: elsewhere
+// a scan with a counting rule or a sink walks on one thread.
+void RunParallelScan(const std::string& root, const ProgressSink& progress,
+                     const Separators& separators, unsigned workers, const ScanOptions& options,
+                     SkippedDirectories* skipped = nullptr);
+
 // One process's part of a scan shared with other processes through `exchange` (work_exchange.h):
 // resets ScanTotals and walks on `workers` threads, beginning at `root` when `fromRoot` (in one
 // process of them), otherwise with the directories the exchange gives; ScanTotals then hold what

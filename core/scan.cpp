@@ -1,11 +1,14 @@
 #include "scan.h"
 
+#include <cstdint>
 #include <exception>
 #include <functional>
+#include <optional>
 
 #include "current_directory.h"
 #include "parallel_scan.h"
 #include "platform/directory_tree.h"
+#include "resumed_entries.h"
 #include "scan_totals.h"
 #include "tree_walker.h"
 
@@ -13,46 +16,91 @@ namespace korvala {
 
 namespace {
 
+// Whether the system's parallel walk gives what `options` ask for. The Linux walk counts by every
+// rule and passes the entries on in the one-thread walk's order; the Windows walk counts by the
+// default rule and reports no entries, so a scan that asks for more is walked on one thread
+// there, whatever the job count.
+bool ParallelWalkServes(const ScanOptions& options) {
+#ifdef _WIN32
+    return options.entries == nullptr && options.counting == CountingRule{} &&
+           options.leftOut.empty();
+#else
+    (void)options;
+    return true;
+#endif
+}
+
 // Enters the root with `enter` and walks it on `options.jobs` threads: true when that walk was
 // complete, with what it left out in `skipped` when keeping going. False when one thread is asked
-// for, or when anything failed, and the one-thread walk is to scan the tree again from the start.
+// for, or when anything failed, and the one-thread walk is to scan the tree again from the start;
+// `passed` then holds how many calls the entry sink had had, which that walk does not make again.
+// What the entry sink throws is thrown: a second walk would meet it too.
 bool ScannedOnSeveralThreads(const std::string& root, const ProgressSink& progress,
                              const Separators& separators, const ScanOptions& options,
-                             const std::function<void()>& enter, SkippedDirectories& skipped) {
+                             const std::function<void()>& enter, SkippedDirectories& skipped,
+                             std::uint64_t& passed) {
+    passed = 0;
     const unsigned workers = WalkThreads(options);
-    if (workers <= 1) {
+    if (workers <= 1 || !ParallelWalkServes(options)) {
         return false;
     }
+    // Counts the calls the sink has had, and tells whether it threw.
+    std::optional<ResumedEntries> counted;
     try {
         enter();
         // Keeping going, the Linux walk leaves out what one thread would and lists it in that
         // walk's order; the Windows walk cannot, and ends at the first directory left out.
+#ifdef _WIN32
         RunParallelScan(root, progress, separators, workers, options.progressInterval,
                         options.keepGoing ? &skipped : nullptr);
+#else
+        ScanOptions parallel = options;
+        if (options.entries != nullptr) {
+            parallel.entries = &counted.emplace(*options.entries);
+        }
+        RunParallelScan(root, progress, separators, workers, parallel,
+                        options.keepGoing ? &skipped : nullptr);
+#endif
         return true;
     } catch (const std::exception&) {
+        if (counted && counted->SinkFailed()) {
+            throw;
+        }
         // Which of two bad directories a worker meets first is chance, and a parallel walk may
         // also run short of what one thread needs less of (descriptors, memory). The one-thread
         // walk names the error a user sees with one job; the cache is warm by now. Keeping going
         // on a walk that cannot, it also names every directory left out, in its own order.
         skipped.clear();
+        passed = counted ? counted->Calls() : 0;
         return false;
     }
+}
+
+// The options of the one-thread walk after a walk on several threads that had passed `passed`
+// calls on to the entry sink: the same, with the sink behind `resumed`, which leaves them out.
+ScanOptions ResumedOptions(const ScanOptions& options, std::uint64_t passed,
+                           std::optional<ResumedEntries>& resumed) {
+    ScanOptions oneThread = options;
+    if (options.entries != nullptr && passed > 0) {
+        oneThread.entries = &resumed.emplace(*options.entries, passed);
+    }
+    return oneThread;
 }
 
 }  // namespace
 
 void RunScan(const std::string& root, const ProgressSink& progress, const Separators& separators,
-             DirectoryTree& tree, SkippedDirectories* skipped) {
+             DirectoryTree& tree, SkippedDirectories* skipped, const ScanOptions& options) {
     ScanTotals = ScanStatistics{};
     ScanTotals.ItemCount = 1;
+    tree.SetCountingRule(options.counting);
     tree.EnterRoot(root);
-    MakeTree(root, progress, separators, tree, skipped);
+    MakeTree(root, progress, separators, tree, skipped, options);
 }
 
 void MakeTree(std::string_view root, const ProgressSink& progress, const Separators& separators,
-              DirectoryTree& tree, SkippedDirectories* skipped) {
-    TreeWalker(root, progress, separators, ScanTotals, tree, skipped).Walk();
+              DirectoryTree& tree, SkippedDirectories* skipped, const ScanOptions& options) {
+    TreeWalker(root, progress, separators, ScanTotals, tree, skipped, options).Walk();
 }
 
 void RunScan(const std::string& root, const ProgressSink& progress, const Separators& separators) {
@@ -62,10 +110,13 @@ void RunScan(const std::string& root, const ProgressSink& progress, const Separa
 SkippedDirectories RunScan(const std::string& root, const ProgressSink& progress,
                            const Separators& separators, const ScanOptions& options) {
     SkippedDirectories skipped;
+    std::uint64_t passed = 0;
     if (!ScannedOnSeveralThreads(
-            root, progress, separators, options, [&root] { EnterScanRoot(root); }, skipped)) {
+            root, progress, separators, options, [&root] { EnterScanRoot(root); }, skipped,
+            passed)) {
+        std::optional<ResumedEntries> resumed;
         RunScan(root, progress, separators, *SystemDirectoryTree(),
-                options.keepGoing ? &skipped : nullptr);
+                options.keepGoing ? &skipped : nullptr, ResumedOptions(options, passed, resumed));
     }
     return skipped;
 }
@@ -74,12 +125,14 @@ SkippedDirectories RunScanOfCurrentDirectory(const std::string& root, const Prog
                                              const Separators& separators,
                                              const ScanOptions& options) {
     SkippedDirectories skipped;
+    std::uint64_t passed = 0;
     if (!ScannedOnSeveralThreads(
-            root, progress, separators, options, [] {}, skipped)) {
+            root, progress, separators, options, [] {}, skipped, passed)) {
         ScanTotals = ScanStatistics{};
         ScanTotals.ItemCount = 1;
+        std::optional<ResumedEntries> resumed;
         MakeTree(root, progress, separators, *EnteredRootTree(root),
-                 options.keepGoing ? &skipped : nullptr);
+                 options.keepGoing ? &skipped : nullptr, ResumedOptions(options, passed, resumed));
     }
     return skipped;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,13 @@ struct CountingRule {
     bool operator==(const CountingRule&) const = default;
 };
 
+// A file a scan leaves out altogether, neither counted nor reported, by the system's numbers of
+// its file system and its inode: the scan's own output, written inside the tree being scanned.
+struct LeftOutFile {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
+
 // How a scan is to run. The figures, the errors and the last progress line are the same for every
 // job count; only the progress lines in between differ.
 struct ScanOptions {
@@ -50,7 +58,12 @@ struct ScanOptions {
     CountingRule counting{};
     // Given, receives every entry in the one-thread walk's order, whatever the job count.
     EntrySink* entries = nullptr;
+    // Files the walk passes over as if they were not there.
+    std::vector<LeftOutFile> leftOut{};
 };
+
+// The options of a plain scan: one thread, the default counting rule, no entry sink.
+inline const ScanOptions kDefaultScanOptions{};
 
 // Scans the tree below `root`, a full path as the system reports it (CurrentDirectory() after
 // entering it). Resets ScanTotals, changes the current directory to root and walks it with
@@ -90,6 +103,11 @@ unsigned WalkThreads(const ScanOptions& options);
 // (its error and its progress lines, or its figures when the tree has changed since) is the
 // scan's. Returns the directories left out, as RunScan with ScanOptions does.
 //
+// The entry sink of `options` sees every entry once, in the one-thread walk's order, whatever the
+// job count: on Linux the walk on several threads passes them on in that order; when it fails, the
+// one-thread walk passes on only what comes after what the sink had already been given. On
+// Windows a scan with a sink, a counting rule or files left out walks on one thread.
+//
 //   ChangeDirectory(path);                      // the one look-up of the path
 //   const std::string root = CurrentDirectory();
 //   RunScanOfCurrentDirectory(root, sink, separators, ScanOptions{.jobs = 0});
@@ -102,12 +120,15 @@ SkippedDirectories RunScanOfCurrentDirectory(const std::string& root, const Prog
 // when it returns normally.
 void MakeTree(std::string_view root, const ProgressSink& progress, const Separators& separators);
 
-// The same two on a directory tree of the caller's: the seam for injecting failures. Given
-// `skipped`, a directory the tree cannot enter is added to it and left out instead of ending the
-// walk.
+// The same two on a directory tree of the caller's, on one thread: the seam for injecting
+// failures. Given `skipped`, a directory the tree cannot enter is added to it and left out
+// instead of ending the walk. `options` gives the counting rule, the files left out and the
+// entry sink (its jobs and keepGoing are not looked at).
 void RunScan(const std::string& root, const ProgressSink& progress, const Separators& separators,
-             DirectoryTree& tree, SkippedDirectories* skipped = nullptr);
+             DirectoryTree& tree, SkippedDirectories* skipped = nullptr,
+             const ScanOptions& options = kDefaultScanOptions);
 void MakeTree(std::string_view root, const ProgressSink& progress, const Separators& separators,
-              DirectoryTree& tree, SkippedDirectories* skipped = nullptr);
+              DirectoryTree& tree, SkippedDirectories* skipped = nullptr,
+              const ScanOptions& options = kDefaultScanOptions);
 
 }  // namespace korvala

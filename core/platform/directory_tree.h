@@ -76,9 +76,11 @@ public:
     // directory: after the last Leave the current directory is the root again.
     virtual void Leave() = 0;
 
-    // What the walk counts, set before EnterRoot: whether names beginning with "." are counted
-    // and entered, whether Enter refuses a directory on another file system than the root's, and
-    // whether sizes are allocated bytes. The default is CountingRule{}.
+    // What the walk counts, set before EnterRoot or at the latest before ListCurrent: whether names
+    // beginning with "." are counted and entered, and whether Enter refuses a directory on another
+    // file system than the root's (Refusal then OtherFileSystem). The default is CountingRule{}.
+    // Sizes stay as they are: the walk counts allocatedSize instead of size under diskUsage, so a
+    // tree whose allocated bytes cost a call of their own need fill them only then.
     virtual void SetCountingRule(const CountingRule& /*rule*/) {}
     // Whether Next also yields the names the counting rule leaves out, with `counted` false.
     virtual void ReportUncounted(bool /*report*/) {}
@@ -90,6 +92,13 @@ public:
     // Whether the innermost listing begun could not be read: a directory that may be entered but
     // not listed, which has no entries.
     virtual bool ListedNothing() const { return false; }
+    // The walk's first level's own facts, after ListCurrent: its sizes, identity and file system,
+    // kind Directory; the name is left to the walk. The default knows nothing of them.
+    virtual void DescribeRoot(DirectoryEntry& root) const {
+        root = DirectoryEntry{};
+        root.isDirectory = true;
+        root.kind = EntryKind::Directory;
+    }
 };
 
 // The system's own directory tree, fresh for one walk.

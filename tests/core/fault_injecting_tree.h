@@ -39,6 +39,12 @@ public:
         real_->Leave();
     }
 
+    void SetCountingRule(const CountingRule& rule) override { real_->SetCountingRule(rule); }
+    void ReportUncounted(bool report) override { real_->ReportUncounted(report); }
+    EntryMark Refusal() const override { return real_->Refusal(); }
+    bool ListedNothing() const override { return real_->ListedNothing(); }
+    void DescribeRoot(DirectoryEntry& root) const override { real_->DescribeRoot(root); }
+
 private:
     void FailIf(Operation operation) {
         if (operation == operation_ && ++calls_ >= first_) {

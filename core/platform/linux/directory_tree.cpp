@@ -11,6 +11,7 @@
 #include "core/current_directory.h"
 #include "core/errors.h"
 #include "core/platform/open_file_limit.h"
+#include "core/scan.h"
 #include "descriptor_budget.h"
 #include "dirent_listing.h"
 #include "pseudo_file_systems.h"
@@ -18,6 +19,22 @@
 namespace korvala {
 
 namespace {
+
+EntryKind KindOf(mode_t mode) {
+    if (S_ISREG(mode)) {
+        return EntryKind::File;
+    }
+    return S_ISDIR(mode) ? EntryKind::Directory : EntryKind::Other;
+}
+
+// What the listing's d_type tells of a name reported without its status: a type the system
+// did not give is taken for a file.
+EntryKind KindOfListed(unsigned char type) {
+    if (type == DT_DIR) {
+        return EntryKind::Directory;
+    }
+    return type == DT_REG || type == DT_UNKNOWN ? EntryKind::File : EntryKind::Other;
+}
 
 constexpr std::size_t kListingBufferSize = std::size_t{64} << 10;
 
@@ -41,6 +58,27 @@ void LinuxDirectoryTree::EnterRoot(const std::string& root) {
         ThrowInOut(result, root);
     }
     path_ = root;
+}
+
+void LinuxDirectoryTree::SetCountingRule(const CountingRule& rule) {
+    allNames_ = rule.allNames;
+    oneFileSystem_ = rule.oneFileSystem;
+}
+
+void LinuxDirectoryTree::ReportUncounted(bool report) {
+    reportUncounted_ = report;
+}
+
+void LinuxDirectoryTree::DescribeRoot(DirectoryEntry& root) const {
+    root = DirectoryEntry{};
+    root.isDirectory = true;
+    root.kind = EntryKind::Directory;
+    root.size = rootStatus_.st_size;
+    root.allocatedSize = static_cast<std::int64_t>(rootStatus_.st_blocks) * 512;
+    root.identity = {rootStatus_.st_dev, rootStatus_.st_ino};
+    root.inode = rootStatus_.st_ino;
+    root.linkCount = static_cast<std::uint32_t>(rootStatus_.st_nlink);
+    root.fileSystem = rootStatus_.st_dev;
 }
 
 void LinuxDirectoryTree::AppendToPath(std::string_view name) {
@@ -77,7 +115,10 @@ void LinuxDirectoryTree::ListCurrent() {
         ThrowInOut(fd, path_);
     }
     UniqueFd start(fd);
-    const Identity identity = IdentityOf(fd, path_);
+    if (const int result = ops_.Stat(fd, &rootStatus_); result < 0) {
+        ThrowInOut(result, path_);
+    }
+    const Identity identity{rootStatus_.st_dev, rootStatus_.st_ino};
     PushLevel(std::move(start), identity, readable, path_.size());
 }
 
@@ -89,6 +130,14 @@ bool LinuxDirectoryTree::Next(DirectoryEntry& entry) {
         const char* name = names_.data() + top.next + 1;
         const std::size_t length = std::strlen(name);
         top.next += length + 2;
+        if (name[0] == '.' && !allNames_) {
+            // Kept in the listing only to be reported: no status asked, nothing counted.
+            entry = DirectoryEntry{};
+            entry.name = {name, length};
+            entry.kind = KindOfListed(type);
+            entry.counted = false;
+            return true;
+        }
         struct stat status {};
         bool opened = false;
         int result = 0;
@@ -111,6 +160,12 @@ bool LinuxDirectoryTree::Next(DirectoryEntry& entry) {
         entry.isDirectory = S_ISDIR(status.st_mode);
         entry.size = status.st_size;
         entry.identity = {status.st_dev, status.st_ino};
+        entry.kind = KindOf(status.st_mode);
+        entry.allocatedSize = static_cast<std::int64_t>(status.st_blocks) * 512;
+        entry.inode = status.st_ino;
+        entry.linkCount = static_cast<std::uint32_t>(status.st_nlink);
+        entry.fileSystem = status.st_dev;
+        entry.counted = true;
         return true;
     }
     return false;
@@ -169,10 +224,7 @@ bool LinuxDirectoryTree::Enter(const DirectoryEntry& entry) {
         identity = IdentityOf(fd, path_);
     }
     const int fd = directory.Get();
-    if (onPath_.contains(identity)) {
-        return false;  // the same directory as one being walked: a bind mount loops back
-    }
-    if (IsOnPseudoFileSystem(fd, identity, path_)) {
+    if (Refuses(fd, identity)) {
         return false;
     }
     // Listed before it is entered, so that a listing that fails leaves the current directory. The
@@ -191,8 +243,24 @@ bool LinuxDirectoryTree::Enter(const DirectoryEntry& entry) {
         ThrowInOut(result, path_);
     }
     restorer.entered = true;
-    PushListedLevel(std::move(directory), identity, namesBefore, parentPathLength);
+    PushListedLevel(std::move(directory), identity, namesBefore, parentPathLength, readable);
     return true;
+}
+
+bool LinuxDirectoryTree::Refuses(int fd, const Identity& identity) {
+    if (onPath_.contains(identity)) {
+        refusal_ = EntryMark::Loop;  // the same directory as one being walked: a bind mount
+        return true;
+    }
+    if (IsOnPseudoFileSystem(fd, identity, path_)) {
+        refusal_ = EntryMark::PseudoFileSystem;
+        return true;
+    }
+    if (oneFileSystem_ && identity.device != levels_.front().identity.device) {
+        refusal_ = EntryMark::OtherFileSystem;
+        return true;
+    }
+    return false;
 }
 
 bool LinuxDirectoryTree::IsOnPseudoFileSystem(int fd, const Identity& identity,
@@ -214,12 +282,13 @@ void LinuxDirectoryTree::PushLevel(UniqueFd fd, Identity identity, bool readable
     if (readable) {
         ReadListing(fd.Get(), path_);
     }
-    PushListedLevel(std::move(fd), identity, begin, parentPathLength);
+    PushListedLevel(std::move(fd), identity, begin, parentPathLength, readable);
 }
 
 void LinuxDirectoryTree::PushListedLevel(UniqueFd fd, Identity identity, std::size_t begin,
-                                         std::size_t parentPathLength) {
-    levels_.push_back(Level{std::move(fd), identity, begin, names_.size(), parentPathLength});
+                                         std::size_t parentPathLength, bool listed) {
+    levels_.push_back(
+        Level{std::move(fd), identity, begin, names_.size(), parentPathLength, listed});
     onPath_.insert(identity);
     if (levels_.size() - firstHeld_ > descriptorBudget_) {
         GiveUpOldestDescriptor();
@@ -238,7 +307,8 @@ void LinuxDirectoryTree::ReadListing(int fd, const std::string& path) {
         if (bytes < 0) {
             ThrowInOut(bytes, path);  // a listing cut short must not pass for a complete one
         }
-        AppendCountedTypedNames(listingBuffer_.data(), static_cast<std::size_t>(bytes), names_);
+        AppendTypedNames(listingBuffer_.data(), static_cast<std::size_t>(bytes),
+                         allNames_ || reportUncounted_, names_);
     }
 }
 

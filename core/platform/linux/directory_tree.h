@@ -37,6 +37,11 @@ public:
     bool Next(DirectoryEntry& entry) override;
     bool Enter(const DirectoryEntry& entry) override;
     void Leave() override;
+    void SetCountingRule(const CountingRule& rule) override;
+    void ReportUncounted(bool report) override;
+    EntryMark Refusal() const override { return refusal_; }
+    bool ListedNothing() const override { return !levels_.back().listed; }
+    void DescribeRoot(DirectoryEntry& root) const override;
 
 private:
     using Identity = DirectoryIdentity;
@@ -47,14 +52,18 @@ private:
         std::size_t next;              // offset in names_ of the next name to visit
         std::size_t end;               // offset in names_ just past this level's names
         std::size_t parentPathLength;  // path_ of the level above
+        bool listed;                   // false for a directory entered but not readable
     };
 
     // Pushes a level for the directory `fd` has just been entered, path_; reads its listing when
     // readable.
     void PushLevel(UniqueFd fd, Identity identity, bool readable, std::size_t parentPathLength);
-    // Pushes a level whose listing names_ holds from `begin` on.
+    // Pushes a level whose listing names_ holds from `begin` on (none when not `listed`).
     void PushListedLevel(UniqueFd fd, Identity identity, std::size_t begin,
-                         std::size_t parentPathLength);
+                         std::size_t parentPathLength, bool listed);
+    // Whether Enter is to count the directory `fd`, just opened at path_, without entering it,
+    // and why (refusal_).
+    bool Refuses(int fd, const Identity& identity);
     // Appends the listing of `fd`, the directory at `path`, to names_.
     void ReadListing(int fd, const std::string& path);
     // Opens the listed directory `name` for the Enter that may follow and takes its status from
@@ -91,6 +100,13 @@ private:
     // deepest level's last.
     std::vector<char> names_;
     std::vector<char> listingBuffer_;
+
+    // The counting rule's parts the tree applies, and whether it reports what it does not count.
+    bool allNames_ = false;
+    bool oneFileSystem_ = false;
+    bool reportUncounted_ = false;
+    EntryMark refusal_ = EntryMark::Loop;  // why the last Enter that returned false did not enter
+    struct stat rootStatus_ {};            // the first level's, for DescribeRoot
 };
 
 }  // namespace korvala

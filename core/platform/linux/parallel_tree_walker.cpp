@@ -11,6 +11,7 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -128,6 +129,16 @@ WalkJob ParallelTreeWalker::OpenRoot(const std::string& path) {
     }
     rootJob.identity = DirectoryIdentity{status.st_dev, status.st_ino};
     rootJob.above = std::make_shared<const DirectoryPath>();
+    rootFacts_ = RecordedEntry{{},
+                               EntryKind::Directory,
+                               true,
+                               false,
+                               0,
+                               status.st_size,
+                               std::int64_t{status.st_blocks} * 512,
+                               status.st_dev,
+                               status.st_ino,
+                               static_cast<std::uint32_t>(status.st_nlink)};
     return rootJob;
 }
 
@@ -138,9 +149,17 @@ void ParallelTreeWalker::WalkFrom(WalkJob rootJob, WorkExchange* exchange, bool 
     // queue: with 32 rather than 128, 8 processes of 2 threads took a tenth longer on that tree.
     constexpr std::size_t kQueuedForOthers = 128;
     const DescriptorPlan plan(workers_, DescriptorBudget(), exchange ? kQueuedForOthers : 0);
+    // Before the state, which points to it, and the threads, which use it.
+    std::optional<OrderedEntries> ordered;
     WalkState state(plan.workers, plan);
     if (skipped_ && !exchange) {
         state.KeepGoing(root_);
+    }
+    state.Count(rule_, rootJob.identity.device, leftOut_);
+    if (entries_ != nullptr && !exchange) {
+        ordered.emplace(*entries_, root_, rule_, heldBudget_);
+        ordered->SetRoot(rootFacts_);
+        state.Order(*ordered);
     }
     SharedRoot sharedRoot{-1, {}};
     UniqueFd sharedRootFd;
@@ -187,9 +206,14 @@ void ParallelTreeWalker::WalkFrom(WalkJob rootJob, WorkExchange* exchange, bool 
             throw EInOutError(EAGAIN);  // this thread is the exchange's
         } else if (threads.Started() == 0) {
             workers.front()->Run();
+            if (ordered && !state.Stopped()) {
+                EmitUntilTheEnd(state, *ordered, progressLine, *workers.front());
+            }
         } else if (exchange) {
             exchangeRan = true;
             RunExchange(*exchange, state);
+        } else if (ordered) {
+            shownLine = EmitUntilTheEnd(state, *ordered, progressLine, *workers.front());
         } else {
             shownLine = ShowProgressUntilTheEnd(state, progressLine, *workers.front());
         }
@@ -205,6 +229,9 @@ void ParallelTreeWalker::WalkFrom(WalkJob rootJob, WorkExchange* exchange, bool 
         }
     }
     threads.Join();
+    if (ordered) {
+        peakHeld_ = ordered->PeakHeld();
+    }
     if (const std::exception_ptr error = state.Error()) {
         KeepCountsOfFailedWalk(totals_, workers);
         std::rethrow_exception(error);
@@ -273,14 +300,55 @@ std::string ParallelTreeWalker::ShowProgressUntilTheEnd(WalkState& state,
             case WalkState::Wait::Running:
                 break;
         }
-        const std::int64_t items = state.ProgressItems();
-        if (progress_ && items != shown && items > 0) {
-            shown = items;
-            const std::int64_t ordinal = std::min<std::int64_t>(items, INT32_MAX);
-            shownLine =
-                progressLine.Build(static_cast<std::int32_t>(ordinal), state.ProgressSize());
-            progress_(shownLine);
+        ShowProgress(state, progressLine, shown, shownLine);
+    }
+}
+
+void ParallelTreeWalker::ShowProgress(WalkState& state, ProgressLineBuilder& progressLine,
+                                      std::int64_t& shown, std::string& shownLine) {
+    const std::int64_t items = state.ProgressItems();
+    if (progress_ && items != shown && items > 0) {
+        shown = items;
+        const std::int64_t ordinal = std::min<std::int64_t>(items, INT32_MAX);
+        shownLine = progressLine.Build(static_cast<std::int32_t>(ordinal), state.ProgressSize());
+        progress_(shownLine);
+    }
+}
+
+std::string ParallelTreeWalker::EmitUntilTheEnd(WalkState& state, OrderedEntries& ordered,
+                                                ProgressLineBuilder& progressLine,
+                                                ParallelWorker& spare) {
+    std::int64_t shown = 0;
+    std::string shownLine;
+    bool emitted = false;
+    for (;;) {
+        if (!emitted) {
+            // Also without progress lines, to look at the walk's state now and then.
+            emitted = ordered.Emit(std::chrono::steady_clock::now() + progressInterval_);
         }
+        if (state.Stopped()) {
+            return shownLine;
+        }
+        switch (state.WaitForEnd(emitted ? progressInterval_ : std::chrono::milliseconds(0))) {
+            case WalkState::Wait::Ended:
+                if (state.Stopped() || emitted) {
+                    return shownLine;
+                }
+                // Every record has come: what is not there never will.
+                ordered.Stop();
+                if (!ordered.Emit(std::chrono::steady_clock::time_point::max())) {
+                    throw EInOutError(EIO);
+                }
+                return shownLine;
+            case WalkState::Wait::NobodyToWalk:
+                // Every thread started lacked the memory to begin: this one walks with its own.
+                state.Join();
+                spare.Run();
+                continue;
+            case WalkState::Wait::Running:
+                break;
+        }
+        ShowProgress(state, progressLine, shown, shownLine);
     }
 }
 
@@ -310,6 +378,20 @@ void RunParallelScan(const std::string& root, unsigned workers, const ProgressSi
     walker.Walk();
 }
 
+void RunParallelScan(const std::string& root, unsigned workers, const ProgressSink& progress,
+                     const Separators& separators, DirectoryOps& ops, const ScanOptions& options,
+                     SkippedDirectories* skipped) {
+    ScanTotals = ScanStatistics{};
+    ScanTotals.ItemCount = 1;
+    ParallelTreeWalker walker(root, workers, progress, separators, ScanTotals, ops,
+                              options.progressInterval);
+    if (skipped) {
+        walker.KeepGoing(*skipped);
+    }
+    walker.Count(options);
+    walker.Walk();
+}
+
 void RunSharedScan(const std::string& root, unsigned workers, bool fromRoot,
                    WorkExchange& exchange) {
     ScanTotals = ScanStatistics{};
@@ -323,15 +405,23 @@ void RunSharedScan(const std::string& root, unsigned workers, bool fromRoot,
 void RunParallelScan(const std::string& root, const ProgressSink& progress,
                      const Separators& separators, unsigned workers,
                      std::chrono::milliseconds progressInterval, SkippedDirectories* skipped) {
+    RunParallelScan(root, progress, separators, workers,
+                    ScanOptions{.progressInterval = progressInterval}, skipped);
+}
+
+void RunParallelScan(const std::string& root, const ProgressSink& progress,
+                     const Separators& separators, unsigned workers, const ScanOptions& options,
+                     SkippedDirectories* skipped) {
     // The workers keep a descriptor for every level they can, as the one-thread walk does.
     RaiseOpenFileLimit();
     ScanTotals = ScanStatistics{};
     ScanTotals.ItemCount = 1;
     ParallelTreeWalker walker(root, workers, progress, separators, ScanTotals, SystemDirectoryOps(),
-                              progressInterval);
+                              options.progressInterval);
     if (skipped) {
         walker.KeepGoing(*skipped);
     }
+    walker.Count(options);
     walker.WalkCurrentDirectory();
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/ordered_entries.h"
 #include "core/platform/linux/directory_ops.h"
 #include "core/platform/linux/walk_state.h"
 #include "core/scan.h"
@@ -72,6 +75,21 @@ public:
     // descriptors or memory running out.
     void KeepGoing(SkippedDirectories& skipped) { skipped_ = &skipped; }
 
+    // Makes Walk and WalkCurrentDirectory count as `options.counting` says (names beginning with
+    // ".", other file systems, allocated bytes and links counted once), pass over the files of
+    // `options.leftOut`, and, given `options.entries`, call it for every entry in the one-thread
+    // walk's order, on the calling thread, through an ordered stage (core/ordered_entries.h) that
+    // holds at most `heldBudget` bytes of records ahead of their turn. Without them, the walk is
+    // as before.
+    void Count(const ScanOptions& options, std::size_t heldBudget = OrderedEntries::kHeldBudget) {
+        rule_ = options.counting;
+        entries_ = options.entries;
+        leftOut_ = options.leftOut;
+        heldBudget_ = heldBudget;
+    }
+    // The most bytes of records the ordered stage held ahead of their turn, in the last walk.
+    std::size_t PeakHeld() const { return peakHeld_; }
+
 private:
     WalkJob OpenRoot(const std::string& path);
     void WalkFrom(WalkJob rootJob, WorkExchange* exchange = nullptr, bool fromRoot = true);
@@ -83,6 +101,12 @@ private:
     void LeaveOut(const std::vector<std::unique_ptr<ParallelWorker>>& workers);
     std::string ShowProgressUntilTheEnd(WalkState& state, ProgressLineBuilder& progressLine,
                                         ParallelWorker& spare);
+    // The same, passing the entries to the sink in order as they come. Returns the last line
+    // offered.
+    std::string EmitUntilTheEnd(WalkState& state, OrderedEntries& ordered,
+                                ProgressLineBuilder& progressLine, ParallelWorker& spare);
+    void ShowProgress(WalkState& state, ProgressLineBuilder& progressLine, std::int64_t& shown,
+                      std::string& shownLine);
 
     std::string root_;
     unsigned workers_;
@@ -92,6 +116,12 @@ private:
     ScanStatistics& totals_;
     DirectoryOps& ops_;
     SkippedDirectories* skipped_ = nullptr;
+    CountingRule rule_{};
+    EntrySink* entries_ = nullptr;
+    std::vector<LeftOutFile> leftOut_;
+    std::size_t heldBudget_ = OrderedEntries::kHeldBudget;
+    std::size_t peakHeld_ = 0;
+    RecordedEntry rootFacts_;  // as OpenRoot found the root
 };
 
 // RunScan with the walk spread over `workers` threads (at least 2) on `ops`: resets ScanTotals and
@@ -103,5 +133,11 @@ void RunParallelScan(
     const Separators& separators, DirectoryOps& ops,
     std::chrono::milliseconds progressInterval = ParallelTreeWalker::kDefaultProgressInterval,
     SkippedDirectories* skipped = nullptr);
+
+// The same, counting as `options.counting` says and feeding `options.entries` when given, in the
+// one-thread walk's order; `options.jobs` is not looked at.
+void RunParallelScan(const std::string& root, unsigned workers, const ProgressSink& progress,
+                     const Separators& separators, DirectoryOps& ops, const ScanOptions& options,
+                     SkippedDirectories* skipped = nullptr);
 
 }  // namespace korvala

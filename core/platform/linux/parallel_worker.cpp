@@ -1,5 +1,6 @@
 #include "parallel_worker.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -42,10 +43,35 @@ bool RunsShort(long negativeErrno) {
     return negativeErrno == -EMFILE || negativeErrno == -ENFILE || negativeErrno == -ENOMEM;
 }
 
+bool IsLeftOut(const std::vector<LeftOutFile>& files, const struct stat& status) {
+    return std::any_of(files.begin(), files.end(), [&](const LeftOutFile& file) {
+        return file.device == status.st_dev && file.inode == status.st_ino;
+    });
+}
+
+// The kind of an entry the counting rule leaves out, as the listing tells it without a status
+// call.
+EntryKind KindOfListed(unsigned char type) {
+    switch (type) {
+        case DT_DIR:
+            return EntryKind::Directory;
+        case DT_REG:
+        case DT_UNKNOWN:
+            return EntryKind::File;
+        default:
+            return EntryKind::Other;
+    }
+}
+
 }  // namespace
 
 ParallelWorker::ParallelWorker(WalkState& state, DirectoryOps& ops, bool reportProgress)
-    : state_(state), ops_(ops), reportProgress_(reportProgress) {}
+    : state_(state),
+      ops_(ops),
+      reportProgress_(reportProgress),
+      rule_(state.Rule()),
+      ordered_(state.Ordered()),
+      plainListing_(!rule_.allNames && ordered_ == nullptr) {}
 
 ParallelWorker::~ParallelWorker() {
     Unwind();
@@ -74,6 +100,9 @@ void ParallelWorker::Run() {
         }
     } catch (...) {
         state_.Fail(std::current_exception());
+        if (ordered_ != nullptr) {
+            ordered_->Stop();
+        }
     }
 }
 
@@ -83,10 +112,14 @@ void ParallelWorker::Walk(WalkJob job) {
     }
     jobPath_ = std::move(job.path);
     jobPositions_ = std::move(job.positions);
+    jobRecordParent_ = job.recordParent;
+    jobRecordPosition_ = job.recordPosition;
     above_ = std::move(job.above);
     onPath_.clear();
     onPath_.insert(above_->begin(), above_->end());
-    if (const int result = PushLevel(std::move(job.fd), job.identity, job.readable); result < 0) {
+    if (const int result = PushLevel(std::move(job.fd), job.identity, job.readable, kNoName, 0,
+                                     job.recordParent, job.recordPosition);
+        result < 0) {
         LeaveOutJob(result);
     }
     while (!levels_.empty() && !state_.Stopped()) {
@@ -183,6 +216,7 @@ void ParallelWorker::LeaveOut(long negativeErrno, std::size_t k, const Subdirect
         LeftOutDirectory{PositionsBelow(k, subdirectory),
                          EInOutError(static_cast<int>(-negativeErrno),
                                      FullPath(state_.Root(), PathBelowRoot(k, subdirectory)))});
+    Refuse(levels_[k].recordId, subdirectory.position, EntryMark::Unreadable);
 }
 
 // The directory of the job just taken cannot be entered. The root's failures end the scan, as
@@ -194,6 +228,23 @@ void ParallelWorker::LeaveOutJob(long negativeErrno) {
     leftOut_.push_back(LeftOutDirectory{
         jobPositions_,
         EInOutError(static_cast<int>(-negativeErrno), FullPath(state_.Root(), jobPath_))});
+    Refuse(jobRecordParent_, jobRecordPosition_, EntryMark::Unreadable);
+}
+
+// Tells the ordered stage, in a walk that has one, why a directory was not entered.
+void ParallelWorker::Refuse(std::uint64_t recordParent, std::uint32_t position, EntryMark mark) {
+    if (ordered_ != nullptr) {
+        DirectoryRecord record;
+        record.parent = recordParent;
+        record.position = position;
+        record.mark = mark;
+        ordered_->Submit(std::move(record));
+    }
+}
+
+// Whether a directory is to be counted but not entered under the one-file-system rule.
+bool ParallelWorker::OnOtherFileSystem(const DirectoryIdentity& identity) const {
+    return rule_.oneFileSystem && identity.device != state_.RootDevice();
 }
 
 // Enters a subdirectory of the deepest level: counted already, walked now unless it loops back
@@ -201,10 +252,12 @@ void ParallelWorker::LeaveOutJob(long negativeErrno) {
 // it: when it cannot be opened, its file system cannot be told, its listing cannot be read, or
 // it may not be searched.
 void ParallelWorker::Enter(const Subdirectory subdirectory) {
-    if (onPath_.contains(subdirectory.identity)) {
-        return;  // the same directory as one being walked: a bind mount loops back
-    }
     const std::size_t parent = levels_.size() - 1;
+    if (onPath_.contains(subdirectory.identity)) {
+        // the same directory as one being walked: a bind mount loops back
+        Refuse(levels_[parent].recordId, subdirectory.position, EntryMark::Loop);
+        return;
+    }
     bool readable = true;
     const int opened = OpenBelow(parent, names_.data() + subdirectory.name, readable);
     if (opened < 0) {
@@ -216,14 +269,21 @@ void ParallelWorker::Enter(const Subdirectory subdirectory) {
         outside != 0) {
         if (outside < 0) {
             LeaveOut(outside, parent, subdirectory);
+        } else {
+            Refuse(levels_[parent].recordId, subdirectory.position, EntryMark::PseudoFileSystem);
         }
+        return;
+    }
+    if (OnOtherFileSystem(subdirectory.identity)) {
+        Refuse(levels_[parent].recordId, subdirectory.position, EntryMark::OtherFileSystem);
         return;
     }
     if (levels_[parent].next == levels_[parent].end) {
         ReleaseDescriptor(levels_[parent]);  // nothing left to open below it
     }
-    if (const int result = PushLevel(std::move(fd), subdirectory.identity, readable,
-                                     subdirectory.name, subdirectory.position);
+    if (const int result =
+            PushLevel(std::move(fd), subdirectory.identity, readable, subdirectory.name,
+                      subdirectory.position, levels_[parent].recordId, subdirectory.position);
         result < 0) {
         LeaveOut(result, parent, subdirectory);
     }
@@ -268,12 +328,24 @@ int ParallelWorker::StaysOutside(int fd, const DirectoryIdentity& directory,
 // is readable, and makes sure it may be searched, which entering it would have needed: a status
 // call of one of its entries proves it, and when there was none to make, one of "." in it asks
 // the same question. Returns 0, or the -errno of what keeps it out (a listing cut short, no
-// search permission), with nothing of it counted or kept.
+// search permission), with nothing of it counted or kept. In a walk that orders its entries, its
+// record goes to the ordered stage once it is listed, and its subdirectories are entered in
+// their listing's order, so that a walk of a whole subtree comes in the order it is emitted.
 int ParallelWorker::PushLevel(UniqueFd fd, DirectoryIdentity identity, bool readable,
-                              std::size_t name, std::uint32_t position) {
+                              std::size_t name, std::uint32_t position, std::uint64_t recordParent,
+                              std::uint32_t recordPosition) {
     const std::size_t begin = subdirectories_.size();
     const std::size_t namesBegin = names_.size();
     const WorkerCounts before = counts_;
+    std::uint64_t recordId = 0;
+    if (ordered_ != nullptr) {
+        recordId = ordered_->NewId();
+        record_.parent = recordParent;
+        record_.position = recordPosition;
+        record_.id = recordId;
+        record_.mark = readable ? EntryMark::None : EntryMark::Unreadable;
+        record_.entries.clear();
+    }
     bool searched = false;
     long result = readable ? List(fd.Get(), searched) : 0;
     if (result == 0 && !searched) {
@@ -289,8 +361,16 @@ int ParallelWorker::PushLevel(UniqueFd fd, DirectoryIdentity identity, bool read
         names_.resize(namesBegin);
         return static_cast<int>(result);
     }
+    // A listing a stopped walk cut short is never emitted.
+    if (ordered_ != nullptr && !state_.Stopped()) {
+        std::sort(
+            subdirectories_.begin() + static_cast<std::ptrdiff_t>(begin), subdirectories_.end(),
+            [](const Subdirectory& a, const Subdirectory& b) { return a.position < b.position; });
+        ordered_->Submit(std::move(record_));
+        record_.entries = std::vector<char>();
+    }
     levels_.push_back(Level{std::move(fd), identity, begin, begin, subdirectories_.size(),
-                            namesBegin, nullptr, name, position});
+                            namesBegin, nullptr, name, position, recordId});
     onPath_.insert(identity);
     if (!state_.HoldLevel()) {
         GiveUpOldestDescriptor(levels_.size() - 1);
@@ -298,11 +378,11 @@ int ParallelWorker::PushLevel(UniqueFd fd, DirectoryIdentity identity, bool read
     return 0;
 }
 
-// Reads the whole listing of `fd`, counting every entry whose name does not begin with ".";
-// subdirectories are kept to enter afterwards, and `searched` tells whether any entry was
-// status-called. Returns 0, or the -errno of a listing cut short (which must not pass for a
-// complete one) or of a directory that may not be searched. An entry whose status cannot be had
-// in a directory that may be searched is the scan's error, as it is on one thread.
+// Reads the whole listing of `fd`, counting every entry the counting rule counts; subdirectories
+// are kept to enter afterwards, and `searched` tells whether any entry was status-called.
+// Returns 0, or the -errno of a listing cut short (which must not pass for a complete one) or of
+// a directory that may not be searched. An entry whose status cannot be had in a directory that
+// may be searched is the scan's error, as it is on one thread.
 long ParallelWorker::List(int fd, bool& searched) {
     if (buffer_.empty()) {
         buffer_.resize(kListingBufferSize);
@@ -314,9 +394,18 @@ long ParallelWorker::List(int fd, bool& searched) {
             return bytes;
         }
         const WorkerCounts before = counts_;
-        CountedEntries(buffer_.data(), static_cast<std::size_t>(bytes), listed_);
+        if (plainListing_) {
+            CountedEntries(buffer_.data(), static_cast<std::size_t>(bytes), listed_);
+        } else {
+            ListedEntries(buffer_.data(), static_cast<std::size_t>(bytes), rule_.allNames,
+                          ordered_ != nullptr, listed_);
+        }
+        const std::uint32_t first = position;
         for (ListedEntry& entry : listed_) {
             entry.position = position++;
+        }
+        if (ordered_ != nullptr) {
+            recorded_.assign(listed_.size(), RecordedEntry{});
         }
         // In the order of their inodes, which on most file systems is the order of the inode
         // table on disk and of the inodes in memory: fewer blocks to read, fewer cache misses.
@@ -324,7 +413,14 @@ long ParallelWorker::List(int fd, bool& searched) {
                   [](const ListedEntry& a, const ListedEntry& b) { return a.inode < b.inode; });
         long denied = 0;
         for (const ListedEntry& entry : listed_) {
-            if (const int result = Count(fd, entry.name, entry.position); result < 0) {
+            RecordedEntry* const recorded =
+                ordered_ != nullptr ? &recorded_[entry.position - first] : nullptr;
+            if (!entry.counted) {
+                *recorded = RecordedEntry{entry.name, KindOfListed(entry.type), false};
+                continue;
+            }
+            searched = true;
+            if (const int result = Count(fd, entry, recorded); result < 0) {
                 struct stat status {};
                 denied = ops_.StatAt(fd, ".", &status);
                 if (denied == 0) {
@@ -333,7 +429,13 @@ long ParallelWorker::List(int fd, bool& searched) {
                 break;
             }
         }
-        searched = searched || !listed_.empty();
+        if (ordered_ != nullptr && denied == 0) {
+            for (const RecordedEntry& entry : recorded_) {
+                if (entry.name.data() != nullptr) {  // not gone before its status call
+                    record_.Append(entry);
+                }
+            }
+        }
         if (reportProgress_) {
             state_.AddProgress(counts_.items - before.items, counts_.totalSize - before.totalSize);
         }
@@ -343,24 +445,51 @@ long ParallelWorker::List(int fd, bool& searched) {
     }
 }
 
-// Counts an entry of `fd`: 0, or the -errno of its status call.
-int ParallelWorker::Count(int fd, const char* name, std::uint32_t position) {
+// Counts an entry of `fd`, and records it in `recorded` when given: 0, or the -errno of its
+// status call.
+int ParallelWorker::Count(int fd, const ListedEntry& entry, RecordedEntry* recorded) {
     struct stat status {};
-    const int result = ops_.StatAt(fd, name, &status);
+    const int result = ops_.StatAt(fd, entry.name, &status);
     if (result == -ENOENT) {
         return 0;  // removed since it was listed: as if listed a moment later
     }
     if (result < 0) {
         return result;
     }
+    if (!state_.LeftOut().empty() && IsLeftOut(state_.LeftOut(), status)) {
+        return 0;  // as if it were not there
+    }
     const bool isDirectory = S_ISDIR(status.st_mode);
-    counts_.Count(status.st_size, isDirectory);
+    const std::int64_t allocated = std::int64_t{status.st_blocks} * 512;
+    if (!rule_.diskUsage) {
+        counts_.Count(status.st_size, isDirectory);
+    } else if (isDirectory || status.st_nlink <= 1 ||
+               state_.CountsLink(status.st_dev, status.st_ino,
+                                 static_cast<std::uint32_t>(status.st_nlink))) {
+        counts_.Count(allocated, isDirectory);
+    } else {
+        counts_.Count(0, false);  // a later link: a file, but its bytes are counted once
+    }
+    if (recorded != nullptr) {
+        *recorded = RecordedEntry{entry.name,
+                                  isDirectory               ? EntryKind::Directory
+                                  : S_ISREG(status.st_mode) ? EntryKind::File
+                                                            : EntryKind::Other,
+                                  true,
+                                  isDirectory,
+                                  entry.position,
+                                  status.st_size,
+                                  allocated,
+                                  status.st_dev,
+                                  status.st_ino,
+                                  static_cast<std::uint32_t>(status.st_nlink)};
+    }
     if (!isDirectory) {
         return 0;
     }
     subdirectories_.push_back(
-        Subdirectory{names_.size(), {status.st_dev, status.st_ino}, position});
-    names_.insert(names_.end(), name, name + std::strlen(name) + 1);
+        Subdirectory{names_.size(), {status.st_dev, status.st_ino}, entry.position});
+    names_.insert(names_.end(), entry.name, entry.name + std::strlen(entry.name) + 1);
     return 0;
 }
 
@@ -476,6 +605,7 @@ bool ParallelWorker::HandOverOne(std::size_t k) {
     const Subdirectory& subdirectory = subdirectories_[level.next];
     if (IsOnPathTo(k, subdirectory.identity)) {
         ++level.next;  // a loop: counted, not entered
+        Refuse(level.recordId, subdirectory.position, EntryMark::Loop);
         return true;
     }
     bool readable = true;
@@ -499,7 +629,13 @@ bool ParallelWorker::HandOverOne(std::size_t k) {
     if (const int outside = StaysOutside(fd, subdirectory.identity, level.identity); outside != 0) {
         if (outside < 0) {
             LeaveOut(outside, k, subdirectory);
+        } else {
+            Refuse(level.recordId, subdirectory.position, EntryMark::PseudoFileSystem);
         }
+        return true;
+    }
+    if (OnOtherFileSystem(subdirectory.identity)) {
+        Refuse(level.recordId, subdirectory.position, EntryMark::OtherFileSystem);
         return true;
     }
     if (!level.pathForJobs) {
@@ -511,10 +647,12 @@ bool ParallelWorker::HandOverOne(std::size_t k) {
     }
     std::string path =
         state_.Shared() || state_.KeepsGoing() ? PathBelowRoot(k, subdirectory) : std::string();
-    ListingPositions positions =
-        state_.KeepsGoing() ? PositionsBelow(k, subdirectory) : ListingPositions();
+    ListingPositions positions = state_.KeepsGoing() || ordered_ != nullptr
+                                     ? PositionsBelow(k, subdirectory)
+                                     : ListingPositions();
     state_.Push(WalkJob{std::move(opened), subdirectory.identity, readable, level.pathForJobs,
-                        std::move(path), std::move(positions)});
+                        std::move(path), std::move(positions), level.recordId,
+                        subdirectory.position});
     return true;
 }
 

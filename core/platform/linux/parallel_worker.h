@@ -7,12 +7,15 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/entry_sink.h"
 #include "core/errors.h"
+#include "core/ordered_entries.h"
 #include "core/platform/linux/directory_identity.h"
 #include "core/platform/linux/directory_ops.h"
 #include "core/platform/linux/dirent_listing.h"
 #include "core/platform/linux/unique_fd.h"
 #include "core/platform/linux/walk_state.h"
+#include "core/scan.h"
 #include "core/worker_counts.h"
 
 namespace korvala {
@@ -61,6 +64,7 @@ private:
         std::shared_ptr<const DirectoryPath> pathForJobs;  // made on the first hand-over from here
         std::size_t name;        // offset in names_ of its name; kNoName for a job's first level
         std::uint32_t position;  // in its parent's listing, but for a job's first level
+        std::uint64_t recordId;  // of its record, in a walk that orders its entries
     };
     static constexpr std::size_t kNoName = static_cast<std::size_t>(-1);
 
@@ -73,11 +77,13 @@ private:
     void Enter(Subdirectory subdirectory);
     int OpenBelow(std::size_t parent, const char* name, bool& readable);
     int StaysOutside(int fd, const DirectoryIdentity& directory, const DirectoryIdentity& parent);
-    int PushLevel(UniqueFd fd, DirectoryIdentity identity, bool readable,
-                  std::size_t name = kNoName, std::uint32_t position = 0);
-    int ListAndSearch(int fd, bool readable);
+    int PushLevel(UniqueFd fd, DirectoryIdentity identity, bool readable, std::size_t name,
+                  std::uint32_t position, std::uint64_t recordParent, std::uint32_t recordPosition);
     long List(int fd, bool& searched);
-    int Count(int fd, const char* name, std::uint32_t position);
+    int Count(int fd, const ListedEntry& entry, RecordedEntry* recorded);
+    void Record(std::size_t firstSlot);
+    void Refuse(std::uint64_t recordParent, std::uint32_t position, EntryMark mark);
+    bool OnOtherFileSystem(const DirectoryIdentity& identity) const;
     void Leave();
     void Reopen(Level& level);
     void DropCarried();
@@ -91,11 +97,19 @@ private:
     WalkState& state_;
     DirectoryOps& ops_;
     const bool reportProgress_;
+    const CountingRule rule_;
+    OrderedEntries* const ordered_;
+    // Whether the listing is read as the default counting rule reads it, with nothing to record.
+    const bool plainListing_;
     WorkerCounts counts_;
 
     std::shared_ptr<const DirectoryPath> above_;
     std::string jobPath_;  // of the job being walked, in a shared walk or one that keeps going
-    ListingPositions jobPositions_;  // of the job being walked, in a walk that keeps going
+    ListingPositions jobPositions_;      // of the job being walked, in a walk that keeps going
+    std::uint64_t jobRecordParent_ = 0;  // and where its record goes, in a walk that orders
+    std::uint32_t jobRecordPosition_ = 0;
+    DirectoryRecord record_;               // of the directory being listed, in that walk
+    std::vector<RecordedEntry> recorded_;  // its entries of one getdents call, in listing order
     std::vector<LeftOutDirectory> leftOut_;
     std::vector<Level> levels_;
     std::size_t firstHeld_ = 0;     // levels below this one hold no descriptor

@@ -1,8 +1,27 @@
 #include "walk_state.h"
 
+#include <iterator>
 #include <utility>
 
 namespace korvala {
+
+void WalkState::Push(WalkJob job) {
+    if (ordered_ == nullptr) {
+        WalkQueue::Push(std::move(job));
+        return;
+    }
+    {
+        // A few jobs a worker: a search from the back costs less than a heap's bookkeeping.
+        const std::lock_guard lock(mutex_);
+        auto place = queue_.end();
+        while (place != queue_.begin() && job.positions < std::prev(place)->positions) {
+            --place;
+        }
+        queue_.insert(place, std::move(job));
+        queued_.store(queue_.size(), std::memory_order_relaxed);
+    }
+    wake_.notify_one();
+}
 
 bool WalkState::Idle() {
     const std::lock_guard lock(mutex_);

@@ -5,12 +5,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/first_links.h"
+#include "core/ordered_entries.h"
 #include "core/platform/linux/descriptor_plan.h"
 #include "core/platform/linux/directory_identity.h"
 #include "core/platform/linux/unique_fd.h"
+#include "core/scan.h"
 #include "core/walk_queue.h"
 
 namespace korvala {
@@ -35,8 +40,12 @@ struct WalkJob {
     // which find it by that path, or keeps going, and names a directory it leaves out. A job
     // given by another has no descriptor yet: the worker that takes it opens it from the root.
     std::string path;
-    // Its positions, kept only while the walk keeps going; empty for the root.
+    // Its positions, kept only while the walk keeps going or orders its entries; empty for the
+    // root.
     ListingPositions positions;
+    // Where its record goes, in a walk that orders its entries (DirectoryRecord).
+    std::uint64_t recordParent = DirectoryRecord::kNoParent;
+    std::uint32_t recordPosition = 0;
 };
 
 // The root of a walk shared with walks in other processes, from which a worker opens the
@@ -89,6 +98,34 @@ public:
     // still holds what was to be walked.
     Wait WaitForEnd(std::chrono::milliseconds interval);
 
+    // Makes the walk count as `rule` says, the root being on `rootDevice`, and pass over the files
+    // of `leftOut`; before any worker
+    // starts. The figures' link rule is kept here, as workers meet the links of a file in no
+    // fixed order: the first met is counted.
+    void Count(const CountingRule& rule, std::uint64_t rootDevice,
+               std::vector<LeftOutFile> leftOut) {
+        rule_ = rule;
+        rootDevice_ = rootDevice;
+        leftOut_ = std::move(leftOut);
+    }
+    const CountingRule& Rule() const { return rule_; }
+    // The files to pass over as if they were not there (ScanOptions::leftOut).
+    const std::vector<LeftOutFile>& LeftOut() const { return leftOut_; }
+    std::uint64_t RootDevice() const { return rootDevice_; }
+    // Under the disk-usage rule: whether the bytes of this link of a file of several are to be
+    // counted, as no other link of it has been.
+    bool CountsLink(std::uint64_t device, std::uint64_t inode, std::uint32_t linkCount) {
+        const std::lock_guard lock(linksMutex_);
+        return links_.Counts(device, inode, linkCount);
+    }
+
+    // Makes every worker submit what it lists to `ordered`; before any worker starts. The queue
+    // then gives out the job first in the one-thread walk's order, which the ordered stage is
+    // likeliest to be waiting for, instead of the oldest.
+    void Order(OrderedEntries& ordered) { ordered_ = &ordered; }
+    void Push(WalkJob job);
+    OrderedEntries* Ordered() const { return ordered_; }
+
     // Counts a descriptor a worker holds on its stack; false when that goes past the shared
     // allowance, and the worker is to give up one of its older ones.
     bool HoldLevel() { return held_.fetch_add(1, std::memory_order_relaxed) < heldLevels_; }
@@ -100,6 +137,12 @@ private:
     const SharedRoot* shared_ = nullptr;
     bool keepGoing_ = false;
     std::string root_;
+    CountingRule rule_{};
+    std::uint64_t rootDevice_ = 0;
+    std::vector<LeftOutFile> leftOut_;
+    std::mutex linksMutex_;
+    FirstLinks links_;
+    OrderedEntries* ordered_ = nullptr;
 };
 
 }  // namespace korvala

@@ -1,0 +1,313 @@
+#include "ordered_entries.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <thread>
+#include <utility>
+
+#include "errors.h"
+
+namespace korvala {
+
+namespace {
+
+// An entry's first byte: its kind in the low two bits, then whether it is counted and awaited.
+constexpr unsigned char kKindMask = 0x03;
+constexpr unsigned char kCounted = 0x04;
+constexpr unsigned char kAwaited = 0x08;
+
+template <typename Value>
+Value Get(const char*& at) {
+    Value value;
+    std::memcpy(&value, at, sizeof value);
+    at += sizeof value;
+    return value;
+}
+
+// Decodes the entry at `at` (in a record's entries) and moves `at` past it.
+RecordedEntry Decode(const char*& at) {
+    RecordedEntry entry;
+    const auto flags = static_cast<unsigned char>(*at++);
+    entry.kind = static_cast<EntryKind>(flags & kKindMask);
+    entry.counted = (flags & kCounted) != 0;
+    entry.awaited = (flags & kAwaited) != 0;
+    if (entry.awaited) {
+        entry.position = Get<std::uint32_t>(at);
+    }
+    if (entry.counted) {
+        entry.apparentSize = Get<std::int64_t>(at);
+        entry.allocatedSize = Get<std::int64_t>(at);
+        entry.device = Get<std::uint64_t>(at);
+        entry.inode = Get<std::uint64_t>(at);
+        entry.linkCount = Get<std::uint32_t>(at);
+    }
+    entry.name = std::string_view(at);
+    at += entry.name.size() + 1;
+    return entry;
+}
+
+}  // namespace
+
+void DirectoryRecord::Append(const RecordedEntry& entry) {
+    unsigned char flags = static_cast<unsigned char>(entry.kind) & kKindMask;
+    flags |= entry.counted ? kCounted : 0;
+    flags |= entry.awaited ? kAwaited : 0;
+    constexpr std::size_t kFactBytes =
+        2 * sizeof(std::int64_t) + 2 * sizeof(std::uint64_t) + sizeof(std::uint32_t);
+    const std::size_t at = entries.size();
+    entries.resize(at + 1 + (entry.awaited ? sizeof entry.position : 0) +
+                   (entry.counted ? kFactBytes : 0) + entry.name.size() + 1);
+    char* out = entries.data() + at;
+    *out++ = static_cast<char>(flags);
+    const auto put = [&out](const auto& value) {
+        std::memcpy(out, &value, sizeof value);
+        out += sizeof value;
+    };
+    if (entry.awaited) {
+        put(entry.position);
+    }
+    if (entry.counted) {
+        put(entry.apparentSize);
+        put(entry.allocatedSize);
+        put(entry.device);
+        put(entry.inode);
+        put(entry.linkCount);
+    }
+    std::memcpy(out, entry.name.data(), entry.name.size());
+    out[entry.name.size()] = '\0';
+}
+
+OrderedEntries::OrderedEntries(EntrySink& sink, std::string root, const CountingRule& rule,
+                               std::size_t heldBudget)
+    : sink_(sink), root_(std::move(root)), rule_(rule), heldBudget_(heldBudget) {}
+
+OrderedEntries::~OrderedEntries() {
+    if (spillFile_ != nullptr) {
+        std::fclose(spillFile_);
+    }
+}
+
+std::uint64_t OrderedEntries::NewId() {
+    return nextId_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void OrderedEntries::SetRoot(const RecordedEntry& root) {
+    rootFacts_ = root;
+}
+
+void OrderedEntries::Submit(DirectoryRecord record) {
+    const Key key{record.parent, record.position};
+    Held held;
+    held.bytes = record.entries.capacity() + kIndexBytes;
+    held.record = std::move(record);
+    const bool awaited = awaitedParent_.load(std::memory_order_relaxed) == key.parent &&
+                         awaitedPosition_.load(std::memory_order_relaxed) == key.position;
+    if (!awaited && !held.record.entries.empty() &&
+        heldBytes_.load(std::memory_order_relaxed) + held.bytes > heldBudget_) {
+        Spill(held);
+    }
+    const std::size_t now =
+        heldBytes_.fetch_add(held.bytes, std::memory_order_relaxed) + held.bytes;
+    std::size_t peak = peakHeld_.load(std::memory_order_relaxed);
+    while (now > peak && !peakHeld_.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+    }
+    Shard& shard =
+        shards_[std::hash<std::thread::id>()(std::this_thread::get_id()) % shards_.size()];
+    const std::lock_guard lock(shard.mutex);
+    shard.come.emplace_back(key, std::move(held));
+}
+
+void OrderedEntries::Spill(Held& held) {
+    const std::lock_guard lock(spillMutex_);
+    if (spillFile_ == nullptr) {
+        // Removed by the system as soon as it is made, or when the program ends: nothing is left.
+        spillFile_ = std::tmpfile();
+        if (spillFile_ == nullptr) {
+            throw EInOutError(errno != 0 ? errno : EIO);
+        }
+    }
+    std::vector<char>& entries = held.record.entries;
+    if (std::fseek(spillFile_, static_cast<long>(spillEnd_), SEEK_SET) != 0 ||
+        std::fwrite(entries.data(), 1, entries.size(), spillFile_) != entries.size()) {
+        throw EInOutError(errno != 0 ? errno : EIO);
+    }
+    held.spillOffset = spillEnd_;
+    held.spillSize = entries.size();
+    spillEnd_ += static_cast<std::int64_t>(entries.size());
+    std::vector<char>().swap(entries);
+    held.bytes = kIndexBytes;
+    spilled_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void OrderedEntries::ReadBack(Held& held) {
+    const std::lock_guard lock(spillMutex_);
+    std::vector<char>& entries = held.record.entries;
+    entries.resize(held.spillSize);
+    if (std::fflush(spillFile_) != 0 ||
+        std::fseek(spillFile_, static_cast<long>(held.spillOffset), SEEK_SET) != 0 ||
+        std::fread(entries.data(), 1, entries.size(), spillFile_) != entries.size()) {
+        throw EInOutError(errno != 0 ? errno : EIO);
+    }
+}
+
+void OrderedEntries::Stop() {
+    {
+        const std::lock_guard lock(stopMutex_);
+        stopped_ = true;
+    }
+    stop_.notify_one();
+}
+
+void OrderedEntries::Collect() {
+    std::vector<std::pair<Key, Held>> come;
+    for (Shard& shard : shards_) {
+        {
+            const std::lock_guard lock(shard.mutex);
+            come.swap(shard.come);
+        }
+        for (auto& [key, held] : come) {
+            held_.emplace(key, std::move(held));
+        }
+        come.clear();
+    }
+}
+
+bool OrderedEntries::Take(const Key& key, std::chrono::steady_clock::time_point deadline,
+                          DirectoryRecord& record) {
+    constexpr std::chrono::microseconds kLookAgain{250};
+    auto place = held_.find(key);
+    if (place == held_.end()) {
+        awaitedParent_.store(key.parent, std::memory_order_relaxed);
+        awaitedPosition_.store(key.position, std::memory_order_relaxed);
+        for (;;) {
+            Collect();
+            if ((place = held_.find(key)) != held_.end()) {
+                break;
+            }
+            const auto now = std::chrono::steady_clock::now();
+            std::unique_lock lock(stopMutex_);
+            if (stopped_ || now >= deadline ||
+                stop_.wait_until(lock, std::min(deadline, now + kLookAgain),
+                                 [this] { return stopped_; })) {
+                lock.unlock();
+                Collect();  // what came before the walk stopped is still the walk's
+                if ((place = held_.find(key)) != held_.end()) {
+                    break;
+                }
+                return false;
+            }
+        }
+    }
+    Held held = std::move(place->second);
+    held_.erase(place);
+    heldBytes_.fetch_sub(held.bytes, std::memory_order_relaxed);
+    if (held.spillOffset >= 0) {
+        ReadBack(held);
+    }
+    record = std::move(held.record);
+    return true;
+}
+
+EntryFacts OrderedEntries::Facts(const RecordedEntry& entry) {
+    EntryFacts facts;
+    facts.name = entry.name;
+    facts.kind = entry.kind;
+    if (!entry.counted) {
+        facts.mark = EntryMark::NotCounted;
+        facts.fileSystem = frames_.back().fileSystem;  // not asked: the directory's own
+        facts.bytesCounted = false;
+        return facts;
+    }
+    facts.apparentSize = entry.apparentSize;
+    facts.allocatedSize = entry.allocatedSize;
+    facts.inode = entry.inode;
+    facts.linkCount = entry.linkCount;
+    facts.fileSystem = fileSystems_.Number(entry.device);
+    if (rule_.diskUsage && entry.kind != EntryKind::Directory) {
+        facts.bytesCounted = firstLinks_.Counts(entry.device, entry.inode, entry.linkCount);
+    }
+    return facts;
+}
+
+bool OrderedEntries::Emit(std::chrono::steady_clock::time_point deadline) {
+    if (done_) {
+        return true;
+    }
+    if (!rootEntered_) {
+        DirectoryRecord root;
+        awaiting_ = true;
+        if (!Take(Key{DirectoryRecord::kNoParent, 0}, deadline, root)) {
+            return false;
+        }
+        awaiting_ = false;
+        rootEntered_ = true;
+        EntryFacts facts = Facts(rootFacts_);
+        facts.name = root_;
+        facts.mark = root.mark;      // Unreadable for a root that could not be listed
+        facts.bytesCounted = false;  // the root is not counted in the figures
+        sink_.EnterDirectory(facts);
+        frames_.push_back(Frame{std::move(root), 0, facts.fileSystem});
+    }
+    // The clock is read once every so many entries: a sink's call costs far less than reading it.
+    constexpr int kEntriesBetweenClocks = 256;
+    int sinceClock = 0;
+    while (!frames_.empty()) {
+        if (!EmitNext(deadline)) {
+            return false;
+        }
+        if (++sinceClock == kEntriesBetweenClocks) {
+            sinceClock = 0;
+            if (!frames_.empty() && std::chrono::steady_clock::now() >= deadline) {
+                return false;
+            }
+        }
+    }
+    done_ = true;
+    return true;
+}
+
+bool OrderedEntries::EmitNext(std::chrono::steady_clock::time_point deadline) {
+    Frame& top = frames_.back();
+    const std::vector<char>& entries = top.record.entries;
+    if (top.next == entries.size()) {
+        frames_.pop_back();
+        sink_.LeaveDirectory();
+        return true;
+    }
+    const char* at = entries.data() + top.next;
+    const RecordedEntry entry = Decode(at);
+    if (!entry.awaited) {
+        top.next = static_cast<std::size_t>(at - entries.data());
+        sink_.Entry(Facts(entry));
+        return true;
+    }
+    DirectoryRecord record;
+    awaiting_ = true;
+    if (!Take(Key{top.record.id, entry.position}, deadline, record)) {
+        return false;  // the entry is decoded again when its record has come
+    }
+    awaiting_ = false;
+    top.next = static_cast<std::size_t>(at - entries.data());
+    EntryFacts facts = Facts(entry);
+    if (record.mark != EntryMark::None) {
+        facts.mark = record.mark;
+        sink_.Entry(facts);
+        return true;
+    }
+    sink_.EnterDirectory(facts);
+    // `top` and `entries` are no more.
+    frames_.push_back(Frame{std::move(record), 0, facts.fileSystem});
+    return true;
+}
+
+std::size_t OrderedEntries::PeakHeld() const {
+    return peakHeld_.load(std::memory_order_relaxed);
+}
+
+std::size_t OrderedEntries::SpilledRecords() const {
+    return spilled_.load(std::memory_order_relaxed);
+}
+
+}  // namespace korvala

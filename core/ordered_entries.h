@@ -1,0 +1,194 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "entry_sink.h"
+#include "file_system_numbers.h"
+#include "first_links.h"
+#include "scan.h"
+
+namespace korvala {
+
+// An entry as a worker of a parallel walk lists it, before the ordered stage numbers its file
+// system and applies the link rule.
+struct RecordedEntry {
+    std::string_view name;
+    EntryKind kind = EntryKind::File;
+    // False for a name the counting rule leaves out: it has no sizes and no identity.
+    bool counted = true;
+    // A directory whose own record tells whether the walk entered it, and what it holds; that
+    // record names it by its place in the listing.
+    bool awaited = false;
+    std::uint32_t position = 0;
+    std::int64_t apparentSize = 0;
+    std::int64_t allocatedSize = 0;
+    std::uint64_t device = 0;  // the system's number of its file system
+    std::uint64_t inode = 0;
+    std::uint32_t linkCount = 1;
+};
+
+// One directory as a worker met it: where it stands in the one-thread walk's order (the record of
+// the directory it is listed in, and its place in that listing), and either its entries in
+// listing order or why it was not entered. A directory's entries that are directories are
+// `awaited`: each has a record of its own, which names this one's `id` as its parent.
+struct DirectoryRecord {
+    static constexpr std::uint64_t kNoParent = 0;  // the root's parent
+
+    std::uint64_t parent = kNoParent;
+    std::uint32_t position = 0;
+    std::uint64_t id = 0;              // from OrderedEntries::NewId; 0 for a record with a mark
+    EntryMark mark = EntryMark::None;  // None: entered, with `entries`; else no entries
+    std::vector<char> entries;         // AppendEntry's, in listing order
+
+    // Appends one entry in the record's own compact form.
+    void Append(const RecordedEntry& entry);
+};
+
+// The ordered stage of a parallel walk: workers on any thread Submit the record of every
+// directory they list, or decide not to enter, in whatever order they meet them; the calling
+// thread's Emit passes them to an EntrySink in the one-thread walk's order (depth first,
+// pre-order, each directory's entries in listing order), waiting when the next directory's record
+// has not come yet, with the facts and the marks that walk gives: file systems numbered in the
+// order the stream meets them, and under the disk-usage rule a file of several links counted at
+// its first link in that order (its later links `bytesCounted` false).
+//
+// Memory: the records of the directories on the path being emitted (as the one-thread walk holds
+// their listings), plus the records that came ahead of their turn, held up to `heldBudget` bytes
+// (32 MiB by default, a record counted with its bookkeeping); past it, a record that is not the
+// one awaited is written to a temporary file (removed as soon as it is made) and read back in its
+// turn, leaving kIndexBytes of index in memory. The record awaited is never written out, and so
+// may take the held bytes past the budget by its own size. Workers never wait for the stage, so
+// the worker walking the directory it awaits never waits either; nor do they wake it: a stage
+// that waits looks again every quarter of a millisecond, which costs less than waking it for
+// every directory of a chain.
+//
+//   OrderedEntries stage(sink, rule);                   // then, on worker threads:
+//   stage.Submit(record);                               // each directory listed, or refused
+//   while (!stage.Emit(deadline)) { progress; }          // on the calling thread
+class OrderedEntries {
+public:
+    static constexpr std::size_t kHeldBudget = std::size_t{32} << 20;
+    // What a held record costs beside its entries (the map's node, the record, its key), and all
+    // a spilled one costs.
+    static constexpr std::size_t kIndexBytes = 96;
+
+    // `root` names the root as the results name it; `rule` is the scan's counting rule.
+    OrderedEntries(EntrySink& sink, std::string root, const CountingRule& rule,
+                   std::size_t heldBudget = kHeldBudget);
+    OrderedEntries(const OrderedEntries&) = delete;
+    OrderedEntries& operator=(const OrderedEntries&) = delete;
+    ~OrderedEntries();
+
+    // A number for a directory's record that no other record of the walk has. Any thread.
+    std::uint64_t NewId();
+    // The root's own facts, before its record is submitted.
+    void SetRoot(const RecordedEntry& root);
+    // Takes a record from a worker. Any thread; never waits for the stage. Throws EInOutError
+    // when a record past the budget cannot be written to the temporary file.
+    void Submit(DirectoryRecord record);
+    // Wakes a waiting Emit: the walk has stopped.
+    void Stop();
+
+    // Calls the sink for every entry it can, in order, until the root's end (true) or until
+    // `deadline` passes or Stop is called while it waits for a record (false). What the sink
+    // throws passes through. Calling thread only.
+    bool Emit(std::chrono::steady_clock::time_point deadline);
+    // Whether Emit waits for a record that has not come: after a walk that ended, a fault.
+    bool Awaiting() const { return awaiting_; }
+
+    // The most bytes held at once, and how many records went to the temporary file.
+    std::size_t PeakHeld() const;
+    std::size_t SpilledRecords() const;
+
+private:
+    struct Key {
+        std::uint64_t parent;
+        std::uint32_t position;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const {
+            return std::hash<std::uint64_t>()(key.parent * 0x9E3779B97F4A7C15ULL ^ key.position);
+        }
+    };
+    struct Held {
+        DirectoryRecord record;  // its entries empty while spilled
+        std::int64_t spillOffset = -1;
+        std::size_t spillSize = 0;
+        std::size_t bytes = 0;  // counted against the budget
+    };
+    struct Frame {
+        DirectoryRecord record;
+        std::size_t next = 0;          // offset in record.entries
+        std::uint32_t fileSystem = 0;  // its own, which its names left out are given
+    };
+
+    // A part of the records come and not yet looked at by the stage. A worker puts its records
+    // in the one its thread falls to, so that workers seldom share a lock, and the stage moves
+    // them to held_ when it looks for one it has not got.
+    struct alignas(64) Shard {
+        std::mutex mutex;
+        std::vector<std::pair<Key, Held>> come;
+    };
+    static constexpr std::size_t kShards = 32;
+
+    // Takes the record at `key` out of the held ones, reading it back if spilled; false when it
+    // has not come by `deadline`, or Stop was called.
+    bool Take(const Key& key, std::chrono::steady_clock::time_point deadline,
+              DirectoryRecord& record);
+    // Moves what has come to held_.
+    void Collect();
+    void Spill(Held& held);
+    void ReadBack(Held& held);
+    // Emits one entry of the innermost frame; false when it waits for a record until `deadline`.
+    bool EmitNext(std::chrono::steady_clock::time_point deadline);
+    EntryFacts Facts(const RecordedEntry& entry);
+
+    EntrySink& sink_;
+    const std::string root_;
+    const CountingRule rule_;
+    const std::size_t heldBudget_;
+
+    std::array<Shard, kShards> shards_;
+    std::atomic<std::size_t> heldBytes_{0};
+    std::atomic<std::size_t> peakHeld_{0};
+    std::atomic<std::size_t> spilled_{0};
+    // The record Emit waits for, which is never spilled; read without a lock, as a stale one
+    // only costs a record read back, or one held past the budget.
+    std::atomic<std::uint64_t> awaitedParent_{DirectoryRecord::kNoParent};
+    std::atomic<std::uint32_t> awaitedPosition_{0};
+    std::atomic<std::uint64_t> nextId_{1};
+    std::mutex stopMutex_;
+    std::condition_variable stop_;
+    bool stopped_ = false;  // under stopMutex_
+
+    std::mutex spillMutex_;
+    std::FILE* spillFile_ = nullptr;
+    std::int64_t spillEnd_ = 0;
+
+    // The calling thread's own.
+    RecordedEntry rootFacts_;
+    std::string rootName_;
+    bool rootEntered_ = false;
+    bool done_ = false;
+    bool awaiting_ = false;
+    std::vector<Frame> frames_;
+    std::unordered_map<Key, Held, KeyHash> held_;
+    FileSystemNumbers fileSystems_;
+    FirstLinks firstLinks_;
+};
+
+}  // namespace korvala
