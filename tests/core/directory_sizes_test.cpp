@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "core/scan.h"
+#include "core/scan_totals.h"
+#include "tests/support/temp_tree.h"
+
 namespace korvala {
 namespace {
 
@@ -293,6 +297,58 @@ TEST(DirectorySizes, CostAtMostAHundredBytesADirectoryBesideItsName) {
     PlayWideTree(sizes, 100, 2);  // 10,100 directories, names of 11 to 13 bytes
     const std::size_t names = 10100 * 13 + 2 * 65536;  // a block begun, a block of the root's
     EXPECT_LE(sizes.MemoryUsed(), 10101 * DirectorySizes::DirectoryCost() + names);
+}
+
+}  // namespace
+}  // namespace korvala
+
+namespace korvala {
+namespace {
+
+// The figures of every directory of a real tree, from one walk on any number of threads, are those
+// a scan of that directory alone gives.
+TEST(DirectorySizes, OfARealWalkAreEachDirectorysOwnScanWhateverTheJobCount) {
+    const testing::TempTree tree;
+    const std::vector<std::string> directories = {"a", "a/b", "a/b/c", "a/d", "e", "e/f", "g"};
+    int size = 1;
+    for (const std::string& directory : directories) {
+        tree.Directory(directory);
+        for (int i = 0; i < 5; ++i) {
+            tree.File(directory + "/file" + std::to_string(i), size *= 3);
+            size %= 100000;
+        }
+    }
+    tree.Directory(".hidden");
+    tree.File(".hidden/x", 77);
+    tree.File("a/.dot-file", 5);
+
+    const auto alone = [](const std::string& path) {
+        RunScan(path, {}, {}, ScanOptions{});
+        return DirectoryFigures{ScanTotals.FileBytes, ScanTotals.FileCount, ScanTotals.FolderCount,
+                                0};
+    };
+    std::vector<DirectoryFigures> expected;
+    for (const std::string& directory : directories) {
+        expected.push_back(alone(tree.Path(directory)));
+    }
+    const DirectoryFigures root = alone(tree.Root());
+
+    for (const unsigned jobs : {1U, 2U, 16U}) {
+        SCOPED_TRACE(jobs);
+        DirectorySizes sizes;
+        RunScan(tree.Root(), {}, {}, ScanOptions{.jobs = jobs, .entries = &sizes});
+        ASSERT_TRUE(sizes.Whole());
+        DirectoryFigures found = sizes.Find(tree.Root()).figures;
+        found.ownBytes = 0;
+        EXPECT_EQ(found, root);
+        for (std::size_t i = 0; i < directories.size(); ++i) {
+            found = sizes.Find(tree.Path(directories[i])).figures;
+            EXPECT_EQ(found.bytes, expected[i].bytes) << directories[i];
+            EXPECT_EQ(found.files, expected[i].files) << directories[i];
+            EXPECT_EQ(found.folders, expected[i].folders) << directories[i];
+        }
+        EXPECT_EQ(sizes.Find(tree.Path(".hidden")).mark, EntryMark::NotCounted);
+    }
 }
 
 }  // namespace

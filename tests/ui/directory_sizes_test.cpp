@@ -40,8 +40,13 @@ QString DescriptionOf(const TDirectoryListBox& list, const std::string& path) {
         return QStringLiteral("no line");
     }
     const QString description = list.item(row)->data(Qt::AccessibleDescriptionRole).toString();
-    QAccessibleInterface* accessible =
-        QAccessible::queryAccessibleInterface(const_cast<TDirectoryListBox*>(&list));
+    // Made afresh: with no screen reader about, the toolkit does not follow the lines' changes in
+    // the interfaces it made before.
+    auto* widget = const_cast<TDirectoryListBox*>(&list);
+    if (QAccessibleInterface* old = QAccessible::queryAccessibleInterface(widget)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(old));
+    }
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
     EXPECT_TRUE(accessible != nullptr && accessible->tableInterface() != nullptr);
     if (accessible != nullptr && accessible->tableInterface() != nullptr) {
         QAccessibleInterface* cell = accessible->tableInterface()->cellAt(row, 0);
