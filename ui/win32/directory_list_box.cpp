@@ -296,17 +296,27 @@ void TDirectoryListBox::TrackToolTip(LPARAM point) {
     }
 }
 
-LRESULT TDirectoryListBox::AccessibleObject(WPARAM wParam, LPARAM lParam) {
+IAccessible* TDirectoryListBox::Accessible() {
     if (accessible_ == nullptr) {
         accessible_ = MakeListAccessible(Handle(), [this](long child) {
             return child >= 1 ? Description(static_cast<std::size_t>(child - 1)) : L"";
         });
     }
-    if (accessible_ == nullptr) {
+    if (accessible_ != nullptr) {
+        accessible_->AddRef();
+    }
+    return accessible_;
+}
+
+LRESULT TDirectoryListBox::AccessibleObject(WPARAM wParam, LPARAM lParam) {
+    IAccessible* accessible = Accessible();
+    if (accessible == nullptr) {
         return DefaultProc(WM_GETOBJECT, wParam, lParam);
     }
-    const LRESULT object = LresultFromObject(IID_IAccessible, wParam, accessible_);
-    // An error is an HRESULT: the system's own object then, without the descriptions.
+    const LRESULT object = LresultFromObject(IID_IAccessible, wParam, accessible);
+    accessible->Release();
+    // An error is an HRESULT: the system's own object then, without the descriptions. (Wine
+    // marshals no IAccessible to another process.)
     return object >= 0 ? object : DefaultProc(WM_GETOBJECT, wParam, lParam);
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include <unknwn.h>
+#include <oleacc.h>
 
 #include "control.h"
 #include "directory_lines.h"
@@ -51,6 +51,9 @@ public:
     // description), and in its tooltip; empty for a line that shows nothing.
     std::wstring Description(std::size_t index) const;
     std::wstring ToolTip(std::size_t index) const;
+    // The list's accessible object, as screen readers get it, with a reference for the caller;
+    // null when none can be made.
+    IAccessible* Accessible();
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -77,7 +80,7 @@ private:
     HWND toolTip_ = nullptr;
     int toolTipLine_ = -1;
     std::wstring toolTipText_;
-    IUnknown* accessible_ = nullptr;  // made when first asked for
+    IAccessible* accessible_ = nullptr;  // made when first asked for
 };
 
 }  // namespace korvala::win32

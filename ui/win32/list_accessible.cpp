@@ -300,7 +300,7 @@ private:
 
 }  // namespace
 
-IUnknown* MakeListAccessible(HWND list, std::function<std::wstring(long child)> description) {
+IAccessible* MakeListAccessible(HWND list, std::function<std::wstring(long child)> description) {
     IAccessible* system = nullptr;
     if (FAILED(CreateStdAccessibleObject(list, OBJID_CLIENT, IID_IAccessible,
                                          reinterpret_cast<void**>(&system)))) {
@@ -310,8 +310,8 @@ IUnknown* MakeListAccessible(HWND list, std::function<std::wstring(long child)> 
     return new ListAccessible(list, system, std::move(description));
 }
 
-void DisconnectListAccessible(IUnknown* accessible) {
-    static_cast<ListAccessible*>(static_cast<IAccessible*>(accessible))->Disconnect();
+void DisconnectListAccessible(IAccessible* accessible) {
+    static_cast<ListAccessible*>(accessible)->Disconnect();
 }
 
 }  // namespace korvala::win32

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <unknwn.h>
+#include <oleacc.h>
 #include <windows.h>
 
 #include <functional>
@@ -13,7 +13,7 @@ namespace korvala::win32 {
 // where the system makes none for a list box (Wine), one of its own that names the lines and
 // their roles, states and places. Released by its last holder; the list disconnects it first, as
 // screen readers may hold it past the list's end.
-IUnknown* MakeListAccessible(HWND list, std::function<std::wstring(long child)> description);
-void DisconnectListAccessible(IUnknown* accessible);
+IAccessible* MakeListAccessible(HWND list, std::function<std::wstring(long child)> description);
+void DisconnectListAccessible(IAccessible* accessible);
 
 }  // namespace korvala::win32

@@ -38,6 +38,11 @@ TForm1::TForm1() : TForm(design::Unit1Design.Form1) {
 }
 
 void TForm1::BitBtn1Click() {
+    ScanDirectory();
+    Form2->ShowModal();
+}
+
+void TForm1::ScanDirectory() {
     // A scan that fails leaves no sizes: the last scan's would belong to another tree by then.
     DirectoryListBox1->SetSizes(nullptr);
     auto sizes = std::make_unique<DirectorySizes>();
@@ -52,7 +57,6 @@ void TForm1::BitBtn1Click() {
         DirectoryListBox1->SetSizes(
             std::make_shared<ScanSizes>(std::move(sizes), std::chrono::system_clock::now()));
     }
-    Form2->ShowModal();
 }
 
 void TForm1::FormResize() {

@@ -21,8 +21,6 @@
 //   window_probe torch KORVALA_EXE   the size of the program's torch picture seen on the Scan
 //                                button ("40x36" for the 2x drawing), or "none"
 //   window_probe list-lines      the directory list's lines, one a line
-//   window_probe list-descriptions   each line of the directory list, a tab and its accessible
-//                                description, read through the list's accessible object
 //   window_probe select-line TEXT   selects the list's line that shows TEXT, as a click would
 //                                without opening it
 //   window_probe close-main      closes the main window, as its close button does
@@ -33,8 +31,6 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
-// After windows.h.
-#include <oleacc.h>
 
 #include <cstdio>
 #include <string>
@@ -497,40 +493,6 @@ int ListLines() {
     return 0;
 }
 
-int ListDescriptions() {
-    HWND list = FindInMain(L"ListBox");
-    if (list == nullptr) {
-        return 1;
-    }
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    IAccessible* accessible = nullptr;
-    const HRESULT made =
-        AccessibleObjectFromWindow(list, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
-                                   reinterpret_cast<void**>(&accessible));
-    if (FAILED(made) || accessible == nullptr) {
-        std::fprintf(stderr, "window_probe: the list has no accessible object (0x%08lx)\n",
-                     static_cast<unsigned long>(made));
-        CoUninitialize();
-        return 1;
-    }
-    const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
-    for (LRESULT index = 0; index < count; ++index) {
-        VARIANT child;
-        VariantInit(&child);
-        child.vt = VT_I4;
-        child.lVal = static_cast<LONG>(index + 1);
-        BSTR description = nullptr;
-        const HRESULT read = accessible->get_accDescription(child, &description);
-        Print(LineOf(list, index) + L"\t" +
-              (SUCCEEDED(read) && description != nullptr ? std::wstring(description) : L"") +
-              L"\n");
-        SysFreeString(description);
-    }
-    accessible->Release();
-    CoUninitialize();
-    return 0;
-}
-
 int SelectLine(const char* text) {
     HWND list = FindInMain(L"ListBox");
     if (list == nullptr) {
@@ -598,15 +560,12 @@ int main(int argc, char** argv) {
     if (command == "list-lines") {
         return ListLines();
     }
-    if (command == "list-descriptions") {
-        return ListDescriptions();
-    }
     if (command == "select-line" && argc > 2) {
         return SelectLine(argv[2]);
     }
     std::fprintf(stderr,
                  "usage: window_probe scan-button|results|error-box|wait-enabled|results-shown|"
                  "layout|selected-drive|client-sizes|close-main|time-scan|scan-strip|position|"
-                 "torch KORVALA_EXE|list-lines|list-descriptions|select-line TEXT\n");
+                 "torch KORVALA_EXE|list-lines|select-line TEXT\n");
     return 2;
 }
