@@ -275,7 +275,7 @@ TEST(DirectorySizes, KeepTheUpperLevelsWithTheirFiguresPastTheBudget) {
         EXPECT_EQ(held.Find(path).status, Status::Sized);
         EXPECT_EQ(held.Find(path).figures, unlimited.Find(path).figures);
     }
-    EXPECT_EQ(held.Find(Root).figures, (DirectoryFigures{22620 * 10, 22620, 22620, 0}));
+    EXPECT_EQ(held.Find(Root).figures, (DirectoryFigures{226200, 22620, 22620, 0}));
     const std::string deepest = Below("directory-1/directory-2/directory-3/directory-4");
     EXPECT_EQ(unlimited.Find(deepest).status, Status::Sized);
     EXPECT_EQ(held.Find(deepest).status, Status::BeyondBudget);
@@ -328,6 +328,7 @@ TEST(DirectorySizes, OfARealWalkAreEachDirectorysOwnScanWhateverTheJobCount) {
                                 0};
     };
     std::vector<DirectoryFigures> expected;
+    expected.reserve(directories.size());
     for (const std::string& directory : directories) {
         expected.push_back(alone(tree.Path(directory)));
     }

@@ -39,7 +39,7 @@ QString DescriptionOf(const TDirectoryListBox& list, const std::string& path) {
     if (row < 0) {
         return QStringLiteral("no line");
     }
-    const QString description = list.item(row)->data(Qt::AccessibleDescriptionRole).toString();
+    QString description = list.item(row)->data(Qt::AccessibleDescriptionRole).toString();
     // Made afresh: with no screen reader about, the toolkit does not follow the lines' changes in
     // the interfaces it made before.
     auto* widget = const_cast<TDirectoryListBox*>(&list);
