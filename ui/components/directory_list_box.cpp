@@ -10,6 +10,7 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <utility>
 
 #include "application.h"
@@ -125,6 +126,32 @@ private:
     int indent_;
 };
 
+// A line that asks its list for what it shows of the sizes, so that new sizes change no line's
+// own data: Qt looks each changed line up among all of them.
+class DirectoryLineItem : public QListWidgetItem {
+public:
+    DirectoryLineItem(const TDirectoryListBox& list, int row, const QIcon& icon,
+                      const QString& text)
+        : QListWidgetItem(icon, text), list_(list), row_(row) {}
+
+    QVariant data(int role) const override {
+        switch (role) {
+            case FigureRole:
+            case BarBytesRole:
+            case BarLargestRole:
+            case Qt::ToolTipRole:
+            case Qt::AccessibleDescriptionRole:
+                return list_.SizeData(row_, role);
+            default:
+                return QListWidgetItem::data(role);
+        }
+    }
+
+private:
+    const TDirectoryListBox& list_;
+    int row_;
+};
+
 std::string ChildPath(const std::string& directory, const std::string& name) {
     return directory == "/" ? "/" + name : directory + "/" + name;
 }
@@ -163,58 +190,89 @@ void TDirectoryListBox::SetSizes(std::shared_ptr<const ScanSizes> sizes) {
         return;
     }
     sizes_ = std::move(sizes);
-    // Made anew, as opening a line makes them, with the selected line and the scrolling kept.
-    const int selected = currentRow();
-    const int scrolled = verticalScrollBar()->value();
-    Fill();
-    if (selected >= 0 && selected < count()) {
-        setCurrentRow(selected);
+    // The lines as they are, their sizes changed in place: no listing, and the selection and the
+    // scrolling stay.
+    std::vector<std::string> paths;
+    paths.reserve(static_cast<std::size_t>(count()));
+    for (int row = 0; row < count(); ++row) {
+        paths.push_back(PathOf(row));
     }
-    verticalScrollBar()->setValue(scrolled);
+    ShowSizes(paths);
+    if (count() > 0) {
+        emit model()->dataChanged(model()->index(0, 0), model()->index(count() - 1, 0));
+    }
+    viewport()->update();
 }
 
-void TDirectoryListBox::ShowSizes(const std::vector<QListWidgetItem*>& lines) const {
+QVariant TDirectoryListBox::SizeData(int row, int role) const {
+    if (row < 0 || static_cast<std::size_t>(row) >= shown_.size()) {
+        return {};
+    }
+    const LineShown& line = Shown(static_cast<std::size_t>(row));
+    switch (role) {
+        case FigureRole:
+            return line.figure;
+        case BarBytesRole:
+            return line.barBytes >= 0 ? QVariant(line.barBytes) : QVariant();
+        case BarLargestRole:
+            return qint64{largest_};
+        case Qt::ToolTipRole:
+            return line.tip.isEmpty() ? QVariant() : QVariant(line.tip);
+        case Qt::AccessibleDescriptionRole:
+            return line.description.isEmpty() ? QVariant() : QVariant(line.description);
+        default:
+            return {};
+    }
+}
+
+void TDirectoryListBox::ShowSizes(const std::vector<std::string>& paths) {
+    shown_.clear();
+    paths_.clear();
+    largest_ = 0;
     if (sizes_ == nullptr) {
         return;
     }
+    // Each line's own is made when it is first asked for (drawn, pointed at, read), so that
+    // showing the sizes of a directory of many subdirectories costs what the lines on the screen
+    // cost; the bars need the largest beforehand.
+    paths_ = paths;
+    shown_.resize(paths.size());
+    for (std::size_t row = static_cast<std::size_t>(firstSubdirectoryRow_); row < paths.size();
+         ++row) {
+        largest_ = std::max(largest_, sizes_->BytesByPath(paths[row]));
+    }
+}
+
+const TDirectoryListBox::LineShown& TDirectoryListBox::Shown(std::size_t row) const {
+    std::optional<LineShown>& shown = shown_[row];
+    if (shown) {
+        return *shown;
+    }
+    shown.emplace();
+    const LineSize size = sizes_->Look(paths_[row]);
     const auto current = static_cast<std::size_t>(firstSubdirectoryRow_ - 1);
-    std::vector<LineSize> sizes;
-    std::int64_t largest = 0;
-    for (std::size_t row = 0; row < lines.size(); ++row) {
-        const QByteArray path = lines[row]->data(PathRole).toByteArray();
-        sizes.push_back(sizes_->Look(path.toStdString()));
-        if (row > current && sizes.back().state == LineSize::State::Sized) {
-            largest = std::max(largest, sizes.back().figures.bytes);
-        }
-    }
     const Separators& separators = Application->NumberSeparators;
-    const QLocale locale;
-    for (std::size_t row = 0; row < lines.size(); ++row) {
-        const LineSize& size = sizes[row];
-        QListWidgetItem* line = lines[row];
-        const std::string text = LineSizeText(size, separators, sizes_->Budget());
-        std::string tip = text;
-        if (size.state == LineSize::State::Sized) {
-            line->setData(FigureRole, DataSizeText(size.figures.bytes, locale));
-            if (row > current) {
-                line->setData(BarBytesRole, qint64{size.figures.bytes});
-                line->setData(BarLargestRole, qint64{largest});
-            }
-            if (row == current) {
-                const QDateTime made = QDateTime::fromMSecsSinceEpoch(
-                    std::chrono::duration_cast<std::chrono::milliseconds>(
-                        sizes_->Made().time_since_epoch())
-                        .count());
-                tip += "\n" + CurrentDirectoryText(
-                                  size, separators,
-                                  locale.toString(made, QLocale::ShortFormat).toStdString());
-            }
+    const std::string text = LineSizeText(size, separators, sizes_->Budget());
+    std::string tip = text;
+    if (size.state == LineSize::State::Sized) {
+        const QLocale locale;
+        shown->figure = DataSizeText(size.figures.bytes, locale);
+        if (row > current) {
+            shown->barBytes = size.figures.bytes;
         }
-        if (!text.empty()) {
-            line->setData(Qt::ToolTipRole, QString::fromStdString(tip));
-            line->setData(Qt::AccessibleDescriptionRole, QString::fromStdString(text));
+        if (row == current) {
+            const QDateTime made = QDateTime::fromMSecsSinceEpoch(
+                std::chrono::duration_cast<std::chrono::milliseconds>(
+                    sizes_->Made().time_since_epoch())
+                    .count());
+            tip += "\n" +
+                   CurrentDirectoryText(size, separators,
+                                        locale.toString(made, QLocale::ShortFormat).toStdString());
         }
     }
+    shown->tip = QString::fromStdString(tip);
+    shown->description = QString::fromStdString(text);
+    return *shown;
 }
 
 std::string TDirectoryListBox::PathOf(int row) const {
@@ -253,12 +311,15 @@ void TDirectoryListBox::Fill() {
     // lines, which made filling the list take time by the square of its length. Owned by the
     // list once added, as all of them are before this returns.
     std::vector<QListWidgetItem*> lines;
-    const auto addLine = [&lines](const std::string& path, const QString& text, int level,
-                                  const QIcon& icon) {
-        auto* line = new QListWidgetItem(icon, text);  // NOLINT(cppcoreguidelines-owning-memory)
+    std::vector<std::string> paths;
+    const auto addLine = [this, &lines, &paths](const std::string& path, const QString& text,
+                                                int level, const QIcon& icon) {
+        // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): the list owns it once added.
+        auto* line = new DirectoryLineItem(*this, static_cast<int>(lines.size()), icon, text);
         line->setData(PathRole, Bytes(path));
         line->setData(LevelRole, level);
         lines.push_back(line);
+        paths.push_back(path);
     };
 
     clear();
@@ -295,7 +356,7 @@ void TDirectoryListBox::Fill() {
                 closedFolder);
     }
     // The sizes with the lines, so that no repaint shows the one without the other.
-    ShowSizes(lines);
+    ShowSizes(paths);
     for (QListWidgetItem* line : lines) {
         addItem(line);
     }

@@ -2,6 +2,7 @@
 
 #include <QListWidget>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ public:
     // The sizes the lines show from now on, or none; shown at once, the lines as they were.
     void SetSizes(std::shared_ptr<const ScanSizes> sizes);
     bool HasSizes() const { return sizes_ != nullptr; }
+    // What the line at `row` shows of the sizes, for one of the roles its line asks for: the
+    // figure, the bar, the tooltip or the accessible description. None for another role.
+    QVariant SizeData(int row, int role) const;
 
 signals:
     void DirectoryChanged();
@@ -55,12 +59,23 @@ private:
     // Once the process is in `directory`: makes it the list's.
     void ShowDirectory(std::string directory);
     void Fill();
-    // Gives each line, before it is added, what it shows of the sizes: its figure, its bar (a
-    // subdirectory's), its tooltip and accessible description.
-    void ShowSizes(const std::vector<QListWidgetItem*>& lines) const;
+    // Makes ready what each line, of these paths in the list's order, shows of the sizes.
+    void ShowSizes(const std::vector<std::string>& paths);
 
     std::string directory_;
     std::shared_ptr<const ScanSizes> sizes_;
+    struct LineShown {
+        QString figure;
+        qint64 barBytes = -1;
+        QString tip;
+        QString description;
+    };
+    // What a line shows of the sizes: its figure, its bar (a subdirectory's), its tooltip and
+    // accessible description; made when first asked for.
+    const LineShown& Shown(std::size_t row) const;
+    mutable std::vector<std::optional<LineShown>> shown_;  // by row, when there are sizes
+    std::vector<std::string> paths_;                       // by row, when there are sizes
+    std::int64_t largest_ = 0;  // the largest bytes of a subdirectory, by path
     int firstSubdirectoryRow_ = 0;
 };
 

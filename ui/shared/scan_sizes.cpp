@@ -30,6 +30,11 @@ ScanSizes::ScanSizes(std::unique_ptr<DirectorySizes> sizes,
     }
 }
 
+std::int64_t ScanSizes::BytesByPath(const std::string& path) const {
+    const SizeLookup found = sizes_->Find(path);
+    return found.status == SizeLookup::Status::Sized ? found.figures.bytes : -1;
+}
+
 LineSize ScanSizes::Look(const std::string& path) const {
     const SizeLookup found = sizes_->Find(path);
     using Status = SizeLookup::Status;

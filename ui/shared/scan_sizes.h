@@ -54,6 +54,10 @@ public:
 
     // What the line for `path`, a full path as the list keeps it, is to show.
     LineSize Look(const std::string& path) const;
+    // The bytes the scan found below `path`, by path alone, without reading what is there now;
+    // -1 where it found none. For the largest of a directory's subdirectories, which the bars
+    // need before any line is drawn.
+    std::int64_t BytesByPath(const std::string& path) const;
 
     std::chrono::system_clock::time_point Made() const { return made_; }
     std::size_t Budget() const { return sizes_->Budget(); }

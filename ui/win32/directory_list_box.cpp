@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "application.h"
@@ -134,29 +135,41 @@ void TDirectoryListBox::LookUpSizes() {
     if (sizes_ == nullptr) {
         return;
     }
-    const std::size_t firstSubdirectory = PathLines(directory_).size();
-    for (std::size_t index = 0; index < lines_.size(); ++index) {
-        lineSizes_.push_back(sizes_->Look(lines_[index].Path));
-        if (index >= firstSubdirectory && lineSizes_.back().state == LineSize::State::Sized) {
-            largest_ = std::max(largest_, lineSizes_.back().figures.bytes);
-        }
+    // Each line's own is looked up when it is first asked for (drawn, pointed at, read), so that
+    // a directory of many subdirectories costs what the lines on the screen cost; the bars need
+    // the largest beforehand.
+    lineSizes_.resize(lines_.size());
+    for (std::size_t index = PathLines(directory_).size(); index < lines_.size(); ++index) {
+        largest_ = std::max(largest_, sizes_->BytesByPath(lines_[index].Path));
     }
 }
 
-std::wstring TDirectoryListBox::Description(std::size_t index) const {
+const LineSize* TDirectoryListBox::SizeOf(std::size_t index) const {
     if (index >= lineSizes_.size()) {
+        return nullptr;
+    }
+    std::optional<LineSize>& size = lineSizes_[index];
+    if (!size) {
+        size = sizes_->Look(lines_[index].Path);
+    }
+    return &*size;
+}
+
+std::wstring TDirectoryListBox::Description(std::size_t index) const {
+    const LineSize* size = SizeOf(index);
+    if (size == nullptr) {
         return {};
     }
-    return Widen(LineSizeText(lineSizes_[index], Application->NumberSeparators, sizes_->Budget()));
+    return Widen(LineSizeText(*size, Application->NumberSeparators, sizes_->Budget()));
 }
 
 std::wstring TDirectoryListBox::ToolTip(std::size_t index) const {
     std::wstring tip = Description(index);
     const bool current = index + 1 == PathLines(directory_).size();
-    if (current && !tip.empty() && lineSizes_[index].state == LineSize::State::Sized) {
+    if (current && !tip.empty() && SizeOf(index)->state == LineSize::State::Sized) {
         const std::string made = Narrow(MadeText(sizes_->Made()));
         tip += L"\n" +
-               Widen(CurrentDirectoryText(lineSizes_[index], Application->NumberSeparators, made));
+               Widen(CurrentDirectoryText(*SizeOf(index), Application->NumberSeparators, made));
     }
     return tip;
 }
@@ -329,11 +342,11 @@ void TDirectoryListBox::Draw(const DRAWITEMSTRUCT& item) const {
     HDC dc = item.hDC;
     FillRect(dc, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
     const int height = item.rcItem.bottom - item.rcItem.top;
-    if (item.itemID < lineSizes_.size() && !line.Open &&
-        lineSizes_[item.itemID].state == LineSize::State::Sized) {
+    const LineSize* size = SizeOf(item.itemID);
+    const bool sized = size != nullptr && size->state == LineSize::State::Sized;
+    if (sized && !line.Open) {
         const int left = item.rcItem.left + 2 + line.Level * indent_;
-        const int width =
-            BarWidth(lineSizes_[item.itemID].figures.bytes, largest_, item.rcItem.right - left);
+        const int width = BarWidth(size->figures.bytes, largest_, item.rcItem.right - left);
         const Rgb bar = BarColour(SystemColour(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW),
                                   SystemColour(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT),
                                   SystemColour(selected ? COLOR_WINDOW : COLOR_HIGHLIGHT));
@@ -354,9 +367,8 @@ void TDirectoryListBox::Draw(const DRAWITEMSTRUCT& item) const {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     RECT textRect{x, item.rcItem.top, item.rcItem.right, item.rcItem.bottom};
-    if (item.itemID < lineSizes_.size() &&
-        lineSizes_[item.itemID].state == LineSize::State::Sized) {
-        const std::wstring figure = DataSizeText(lineSizes_[item.itemID].figures.bytes);
+    if (sized) {
+        const std::wstring figure = DataSizeText(size->figures.bytes);
         SIZE extent{};
         GetTextExtentPoint32W(dc, figure.c_str(), static_cast<int>(figure.size()), &extent);
         SIZE blank{};

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,8 +66,10 @@ private:
     void Fill();
     void OpenLine(int index);
     void Draw(const DRAWITEMSTRUCT& item) const;
-    // Each line's size, from the sizes given, for the lines as they are now.
+    // Makes ready each line's size, from the sizes given, for the lines as they are now.
     void LookUpSizes();
+    // The size of the line at `index`, looked up when first asked for; null without sizes.
+    const LineSize* SizeOf(std::size_t index) const;
     // Shows the tooltip of the line under the mouse.
     void TrackToolTip(LPARAM point);
     LRESULT AccessibleObject(WPARAM wParam, LPARAM lParam);
@@ -75,8 +78,8 @@ private:
     std::vector<DirectoryLine> lines_;
     int indent_;
     std::shared_ptr<const ScanSizes> sizes_;
-    std::vector<LineSize> lineSizes_;  // beside lines_, when there are sizes
-    std::int64_t largest_ = 0;         // the largest subdirectory's bytes
+    mutable std::vector<std::optional<LineSize>> lineSizes_;  // beside lines_, with sizes
+    std::int64_t largest_ = 0;  // the largest bytes of a subdirectory, by path
     HWND toolTip_ = nullptr;
     int toolTipLine_ = -1;
     std::wstring toolTipText_;

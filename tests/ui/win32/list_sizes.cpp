@@ -1,7 +1,8 @@
 // Scans a directory in the program's own main window as its Scan button does, without the
 // results window, and prints what the directory list's accessible object says of each line, as
 // a screen reader would read it: its name, a tab and its description, one line each; before the
-// scan, after it, and after opening the line named LINE, each block ended by an empty line. For
+// scan, after it, and after opening the line named LINE, each block ended by an empty line; after
+// the scan also the current directory's tooltip, up to the time of the scan. For
 // wine_desktop_test.sh: Wine hands no IAccessible to another process, so it is read here.
 //   korvala_list_sizes DIRECTORY LINE
 #include <windows.h>
@@ -81,6 +82,14 @@ int main() {
         PrintLines();
         Form1->ScanDirectory();
         PrintLines();
+        std::wstring tip = Form1->DirectoryListBox1->ToolTip(
+            korvala::win32::PathLines(Form1->DirectoryListBox1->Directory()).size() - 1);
+        const std::size_t made = tip.find(L"\nScanned ");
+        if (made != std::wstring::npos) {
+            tip.resize(made + 9);
+        }
+        const std::string shown = korvala::win32::Narrow(tip) + "\n\n";
+        std::fwrite(shown.data(), 1, shown.size(), stdout);
         Form1->DirectoryListBox1->SetDirectory(korvala::win32::ChildPath(directory, line));
         PrintLines();
     } catch (const std::exception& error) {

@@ -484,6 +484,7 @@ expect "the sizes a screen reader reads: none before a scan, then the scan's, th
         undescribed_path_lines "$work/sizes"; printf '%s\n' "$root_line"
         printf '.dot\tNo size: the scan does not count names beginning with "."\n'
         printf 'big\t4,000 bytes in 2 files and 1 folder\nsmall\t100 bytes in 1 file and 0 folders\n\n'
+        printf '4,110 bytes in 4 files and 3 folders\n10 bytes in the files directly in it\nScanned \n\n'
         undescribed_path_lines "$work/sizes"; printf '%s\n' "$root_line"
         printf 'big\t4,000 bytes in 2 files and 1 folder\ninner\t1,000 bytes in 1 file and 0 folders')" \
     "$(wine "$list_sizes" "$(windows_path "$work/sizes")" big 2>/dev/null | tr -d '\r')"
