@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "cli/breakdown_options.h"
 #include "options/jobs_option.h"
 
 namespace korvala::cli {
@@ -15,6 +16,8 @@ struct CommandLine {
     // Threads for the walk: 1 is the one-thread walk, 0 one per online processor.
     unsigned jobs = 1;
     std::string directory = ".";
+    // The export, the largest entries, the depth lines and the counting rule.
+    BreakdownOptions breakdown;
 };
 
 using korvala::UsageError;

@@ -37,12 +37,7 @@ void AppendHexEscape(unsigned char byte, std::string& text) {
     text += kDigits[byte & 0xF];  // always two digits: $'\x1b5' would read one byte 0x1b5
 }
 
-}  // namespace
-
-std::string ShownPath(std::string_view path) {
-    if (!HoldsControl(path)) {
-        return std::string(path);
-    }
+std::string Quoted(std::string_view path) {
     std::string shown = "$'";
     for (std::size_t i = 0; i < path.size();) {
         const std::size_t control = ControlAt(path.substr(i));
@@ -71,6 +66,16 @@ std::string ShownPath(std::string_view path) {
         i += control;
     }
     return shown + "'";
+}
+
+}  // namespace
+
+std::string ShownPath(std::string_view path) {
+    return HoldsControl(path) ? Quoted(path) : std::string(path);
+}
+
+std::string ListedPath(std::string_view path) {
+    return HoldsControl(path) || path.starts_with("$'") ? Quoted(path) : std::string(path);
 }
 
 std::string FailureText(const std::exception& error) {

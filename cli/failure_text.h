@@ -16,4 +16,8 @@ std::string FailureText(const std::exception& error);
 // $'...' quoting, in which every such byte is an escape and which can be pasted back.
 std::string ShownPath(std::string_view path);
 
+// `path` as a line of the largest entries or the depth lines shows it: as ShownPath does, and in
+// the $'...' quoting also when it begins with "$'", which a reader would otherwise take for it.
+std::string ListedPath(std::string_view path);
+
 }  // namespace korvala::cli

@@ -1,16 +1,24 @@
 // korvala-scan: scans a directory tree and prints the four result lines.
 
 #include <csignal>
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "cli/breakdown_report.h"
 #include "cli/command_line.h"
+#include "cli/export_output.h"
+#include "cli/export_timestamp.h"
 #include "cli/failure_text.h"
 #include "cli/output_stream.h"
 #include "cli/progress_printer.h"
 #include "cli/written_output.h"
+#include "core/breakdown/depth_lines.h"
+#include "core/breakdown/fan_out_sink.h"
+#include "core/breakdown/json_export_writer.h"
+#include "core/breakdown/largest_entries.h"
 #include "core/current_directory.h"
 #include "core/errors.h"
 #include "core/scan.h"
@@ -30,8 +38,37 @@ using korvala::cli::WriteResults;
 // it after entering it, so "." becomes the full path, and the scan walks the directory entered,
 // not whatever that path names by the time it begins. Returns the exit status: 1 when directories
 // were left out (--keep-going), each named on standard error before the results, as du does.
+//
+// Given the options of a breakdown, the walk also feeds the export, the largest entries and the
+// depth lines; the export's FILE is opened before the root is entered, so that a relative name is
+// taken from where the program was started, and the lines of --top and --depth follow the four.
 int Scan(const korvala::cli::CommandLine& commandLine, const korvala::Separators& separators,
          OutputStream& output, OutputStream& errors) {
+    const korvala::cli::BreakdownOptions& breakdown = commandLine.breakdown;
+    const bool diskUsage = breakdown.counting.diskUsage;
+    std::optional<korvala::cli::ExportOutput> exported;
+    std::optional<korvala::JsonExportWriter> writer;
+    std::optional<korvala::LargestEntries> largest;
+    std::optional<korvala::DepthLines> depthLines;
+    std::vector<korvala::EntrySink*> sinks;
+    if (breakdown.exportFile) {
+        const std::int64_t timestamp = korvala::cli::ExportTimestamp();
+        exported.emplace(*breakdown.exportFile);
+        writer.emplace(*exported,
+                       korvala::ExportMetadata{"korvala-scan", KORVALA_VERSION, timestamp},
+                       diskUsage);
+        sinks.push_back(&*writer);
+    }
+    if (breakdown.top > 0) {
+        sinks.push_back(&largest.emplace(breakdown.top, diskUsage));
+    }
+    if (breakdown.depth) {
+        sinks.push_back(&depthLines.emplace(*breakdown.depth, diskUsage));
+    }
+    korvala::FanOutSink fanOut(sinks);
+    // With the export on standard output, everything else goes to standard error.
+    OutputStream& results = exported && exported->IsStandardOutput() ? errors : output;
+
     const std::string root = korvala::EnterScanRoot(commandLine.directory);
 
     std::optional<korvala::cli::ProgressPrinter> printer;
@@ -39,8 +76,14 @@ int Scan(const korvala::cli::CommandLine& commandLine, const korvala::Separators
     // sink that drops them. The desktop program builds one for every entry it counts, so the scan
     // here does the same work, and what it costs stands for both programs.
     korvala::ProgressSink progress = [](std::string_view) {};
-    const korvala::ScanOptions options{.jobs = commandLine.jobs,
-                                       .keepGoing = commandLine.keepGoing};
+    korvala::ScanOptions options{.jobs = commandLine.jobs, .keepGoing = commandLine.keepGoing};
+    options.counting = breakdown.counting;
+    if (!sinks.empty()) {
+        options.entries = sinks.size() == 1 ? sinks.front() : &fanOut;
+    }
+    if (exported) {
+        options.leftOut = exported->Written();
+    }
     if (commandLine.progress) {
         printer.emplace(errors, korvala::WalkThreads(options) > 1
                                     ? korvala::cli::ProgressPace::Periodic
@@ -58,7 +101,12 @@ int Scan(const korvala::cli::CommandLine& commandLine, const korvala::Separators
     }
     errors.Write(named);  // as a failure's own report: nothing more to say when it cannot be
 
-    WriteResults(output, root, separators);
+    if (exported) {
+        exported->Commit();  // the walk was whole: the export's arrays are closed
+    }
+    WriteResults(results, root, separators);
+    WriteAll(results, korvala::cli::BreakdownReport(largest ? &*largest : nullptr,
+                                                    depthLines ? &*depthLines : nullptr));
     return skipped.empty() ? 0 : 1;
 }
 

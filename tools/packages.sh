@@ -6,7 +6,9 @@ run_packages=(qt6-qpa-plugins fonts-liberation)
 test_packages=(clang-format clang-tidy libgtest-dev libbenchmark-dev locales pkg-config xvfb xauth
     x11-utils python3 lintian desktop-file-utils appstream dpkg-dev file man-db
     # korvala-scan-mpi and its tests under a real mpirun; the MPI benchmark's client model
-    libopenmpi-dev openmpi-bin libfuse3-dev)
+    libopenmpi-dev openmpi-bin libfuse3-dev
+    # the breakdown's export read back by the disk usage browsers; du's figures beside ours
+    gdu ncdu coreutils util-linux)
 # The Windows build: the mingw-w64 cross compilers (POSIX thread model), GoogleTest's sources to
 # cross-build, Wine to run the tests (wine64 the 64-bit ones, wine32 from Debian's i386
 # architecture, which the installer adds, the 32-bit ones), zip for cpack's ZIP packages.
