@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Makes one benchmark tree, deterministically, and records what a scan of it must find.
 
-    tree_maker.py {wide|source|deep} DESTINATION
+    tree_maker.py {wide|source|deep|wide2|first-heavy} DESTINATION
 
 The tree is built in DESTINATION.partial and renamed to DESTINATION when complete; then
 DESTINATION.manifest records the generator's version and the figures a scan must report
@@ -88,6 +88,11 @@ def make_wide_dir(args):
         fd = make_dir(root_fd, f"dir{index:04d}")
     finally:
         os.close(root_fd)
+    return fill_wide_dir(fd, rng, figures)
+
+
+def fill_wide_dir(fd, rng, figures):
+    """Fills the directory open as `fd` with WIDE_FILES files, and closes it."""
     try:
         for i in range(WIDE_FILES):
             size = rng.below(4096)
@@ -100,12 +105,56 @@ def make_wide_dir(args):
     return figures
 
 
-def make_wide(root, workers):
+def make_wide(root, workers, dirs=WIDE_DIRS):
     os.mkdir(root)
     figures = Figures()
     with ProcessPoolExecutor(max_workers=workers) as pool:
-        for part in pool.map(make_wide_dir, [(root, i) for i in range(WIDE_DIRS)], chunksize=8):
+        for part in pool.map(make_wide_dir, [(root, i) for i in range(dirs)], chunksize=8):
             figures.add(part)
+    return figures
+
+
+def make_wide2(root, workers):
+    """The wide tree twice over: 2,000 directories of 1,000 files."""
+    return make_wide(root, workers, 2 * WIDE_DIRS)
+
+
+# --- first-heavy: the directory listed first holds 95% of the tree --------------------------
+
+HEAVY_TOP = 51
+HEAVY_BELOW = 950
+
+
+def make_heavy_dir(args):
+    root, below, index = args
+    rng = SplitMix64(0x4845415659 * 1_000_003 + index)
+    figures = Figures()
+    parent_fd = os.open(os.path.join(root, below), os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        fd = make_dir(parent_fd, f"sub{index:04d}") if below != "." else None
+    finally:
+        os.close(parent_fd)
+    if fd is None:
+        fd = os.open(os.path.join(root, f"top{index:04d}"), os.O_RDONLY | os.O_DIRECTORY)
+    return fill_wide_dir(fd, rng, figures)
+
+
+def make_first_heavy(root, workers):
+    """51 directories below the root; the one the root's listing gives first (the order of the
+    file system's own, so it is chosen after they are made) holds 950 directories of 1,000
+    files, every other 1,000 files: what comes after the first is ahead of its turn."""
+    os.mkdir(root)
+    for i in range(HEAVY_TOP):
+        os.mkdir(os.path.join(root, f"top{i:04d}"))
+    first = os.listdir(root)[0]
+    figures = Figures()
+    figures.folders += HEAVY_TOP
+    jobs = [(root, first, i) for i in range(HEAVY_BELOW)]
+    jobs += [(root, ".", i) for i in range(HEAVY_TOP) if f"top{i:04d}" != first]
+    with ProcessPoolExecutor(max_workers=workers) as pool:
+        for part in pool.map(make_heavy_dir, jobs, chunksize=8):
+            figures.add(part)
+    figures.folders -= HEAVY_TOP - 1  # each top directory but the first was counted twice
     return figures
 
 
@@ -232,7 +281,8 @@ def make_deep(root, _workers):
     return figures
 
 
-MAKERS = {"wide": make_wide, "source": make_source, "deep": make_deep}
+MAKERS = {"wide": make_wide, "source": make_source, "deep": make_deep, "wide2": make_wide2,
+          "first-heavy": make_first_heavy}
 
 
 def main():

@@ -15,12 +15,17 @@
 #include <utility>
 #include <vector>
 
-#include "tests/core/recording_sink.h"
+#include "tests/core/recorded_stream.h"
 
 namespace korvala {
 namespace {
 
+using testing::RecordedCall;
 using testing::RecordingSink;
+
+std::string Line(RecordedCall::Call call, const EntryFacts& facts) {
+    return testing::Describe(RecordedCall{call, std::string(facts.name), facts});
+}
 
 // A directory tree described in memory: what a walk would list, with its facts.
 struct Node {
@@ -98,7 +103,7 @@ void Expect(const Node& node, bool diskUsage, std::map<std::uint64_t, std::uint3
         if (!child.facts.counted) {
             facts.mark = EntryMark::NotCounted;
             facts.bytesCounted = false;
-            calls.push_back("entry " + RecordingSink::Describe(facts));
+            calls.push_back(Line(RecordedCall::Call::Entry, facts));
             continue;
         }
         facts.apparentSize = child.facts.apparentSize;
@@ -110,12 +115,12 @@ void Expect(const Node& node, bool diskUsage, std::map<std::uint64_t, std::uint3
             facts.bytesCounted = links[child.facts.inode]++ == 0;
         }
         if (child.facts.kind == EntryKind::Directory && child.mark == EntryMark::None) {
-            calls.push_back("enter " + RecordingSink::Describe(facts));
+            calls.push_back(Line(RecordedCall::Call::EnterDirectory, facts));
             Expect(child, diskUsage, systems, links, calls);
             calls.emplace_back("leave");
         } else {
             facts.mark = child.mark;
-            calls.push_back("entry " + RecordingSink::Describe(facts));
+            calls.push_back(Line(RecordedCall::Call::Entry, facts));
         }
     }
 }
@@ -131,7 +136,7 @@ std::vector<std::string> Expected(const Node& root, bool diskUsage) {
     facts.inode = root.facts.inode;
     facts.linkCount = root.facts.linkCount;
     facts.bytesCounted = false;
-    std::vector<std::string> calls{"enter " + RecordingSink::Describe(facts)};
+    std::vector<std::string> calls{Line(RecordedCall::Call::EnterDirectory, facts)};
     Expect(root, diskUsage, systems, links, calls);
     calls.emplace_back("leave");
     return calls;
@@ -169,7 +174,7 @@ std::vector<std::string> EmitAll(const Node& root, std::vector<DirectoryRecord> 
     if (spilled != nullptr) {
         *spilled = stage.SpilledRecords();
     }
-    return sink.calls;
+    return testing::Describe(sink.calls);
 }
 
 TEST(OrderedEntries, EmitsInOrderWhateverOrderTheRecordsComeIn) {
@@ -193,6 +198,7 @@ Node FirstSubtreeHoldsMost(std::uint64_t& inode) {
     std::vector<Node> first;
     for (int i = 0; i < 200; ++i) {
         std::vector<Node> files;
+        files.reserve(50);
         for (int j = 0; j < 50; ++j) {
             files.push_back(File("file-with-a-longish-name-" + std::to_string(j), j, inode++));
         }
@@ -200,7 +206,8 @@ Node FirstSubtreeHoldsMost(std::uint64_t& inode) {
     }
     std::vector<Node> top{Directory("first", inode++, std::move(first))};
     for (int i = 0; i < 20; ++i) {
-        top.push_back(Directory("later" + std::to_string(i), inode++, {File("f", 1, inode++)}));
+        Node file = File("f", 1, inode++);
+        top.push_back(Directory("later" + std::to_string(i), inode++, {std::move(file)}));
     }
     return Directory("", inode++, std::move(top));
 }
@@ -253,7 +260,7 @@ TEST(OrderedEntries, TakesRecordsFromOtherThreadsWhileItEmits) {
     for (std::thread& producer : producers) {
         producer.join();
     }
-    EXPECT_EQ(sink.calls, expected);
+    EXPECT_EQ(testing::Describe(sink.calls), expected);
 }
 
 }  // namespace
