@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/current_directory.h"
 #include "core/scan.h"
 #include "core/scan_totals.h"
 #include "tests/support/temp_tree.h"
@@ -309,6 +310,11 @@ namespace {
 // a scan of that directory alone gives.
 TEST(DirectorySizes, OfARealWalkAreEachDirectorysOwnScanWhateverTheJobCount) {
     const testing::TempTree tree;
+    // A scan leaves the process in its root: back out before the tree is removed.
+    struct Back {
+        std::string directory = CurrentDirectory();
+        ~Back() { ChangeDirectory(directory); }
+    } const back;
     const std::vector<std::string> directories = {"a", "a/b", "a/b/c", "a/d", "e", "e/f", "g"};
     int size = 1;
     for (const std::string& directory : directories) {

@@ -3,13 +3,14 @@
 #include <QAccessible>
 #include <QImage>
 #include <cstdio>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include "components/application.h"
-#include "core/current_directory.h"
 #include "core/platform/path_identity.h"
-#include "core/scan.h"
 #include "core/scan_totals.h"
+#include "tests/support/run_program.h"
 #include "tests/support/temp_tree.h"
 #include "ui/shared/size_texts.h"
 #include "ui_test_environment.h"
@@ -63,17 +64,27 @@ QString ToolTipOf(const TDirectoryListBox& list, const std::string& path) {
     return row < 0 ? QStringLiteral("no line") : list.item(row)->data(Qt::ToolTipRole).toString();
 }
 
-// The figures a scan of `directory` alone gives in the results window, as the description says
-// them: an independent measure of each line's.
-QString ScannedAlone(const std::string& directory) {
-    const std::string back = CurrentDirectory();
-    RunScan(directory, {}, {}, ScanOptions{});
-    const DirectoryFigures figures{ScanTotals.FileBytes, ScanTotals.FileCount,
-                                   ScanTotals.FolderCount, 0};
-    ChangeDirectory(back);
-    return QString::fromStdString(LineSizeText(LineSize::Of(figures),
-                                               components::Application->NumberSeparators,
-                                               DirectorySizes::DefaultBudget));
+// Each directory's figures as `korvala-scan --depth 2 ROOT` gives them (its "depth" lines: bytes,
+// files, folders, path), as the description says them: the command line's measure of each line.
+std::map<std::string, QString> DepthFigures(const std::string& root) {
+    const testing::ProgramRun run = testing::RunProgram(KORVALA_SCAN, {"--depth", "2", root});
+    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    std::map<std::string, QString> figures;
+    std::istringstream lines(run.standardOutput);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string kind;
+        std::string path;
+        DirectoryFigures below;
+        fields >> kind >> below.bytes >> below.files >> below.folders;
+        if (kind != "depth" || !std::getline(fields >> std::ws, path)) {
+            continue;
+        }
+        figures[path] = QString::fromStdString(
+            LineSizeText(LineSize::Of(below), components::Application->NumberSeparators,
+                         DirectorySizes::DefaultBudget));
+    }
+    return figures;
 }
 
 // 10 bytes at the top, 4000 below "big" (1000 of them in "big/inner"), 100 in "small"; a
@@ -151,10 +162,12 @@ INSTANTIATE_TEST_SUITE_P(Jobs, ListSizes, ::testing::Values(1u, 0u),
 TEST_P(ListSizes, ShowEachLineOfTheScannedTreeWithItsFiguresAtTheRootAndOneLevelDown) {
     const TempTree tree;
     MakeTree(tree);
-    const QString expectedRoot = ScannedAlone(tree.Root());
-    const QString expectedBig = ScannedAlone(tree.Path("big"));
-    const QString expectedInner = ScannedAlone(tree.Path("big/inner"));
-    const QString expectedSmall = ScannedAlone(tree.Path("small"));
+    std::map<std::string, QString> depth = DepthFigures(tree.Root());
+    ASSERT_EQ(depth.size(), 4U) << "the root, big, big/inner and small";
+    const QString expectedRoot = depth[tree.Root()];
+    const QString expectedBig = depth[tree.Path("big")];
+    const QString expectedInner = depth[tree.Path("big/inner")];
+    const QString expectedSmall = depth[tree.Path("small")];
     const ProgramWindows windows(tree.Root(), GetParam());
     TDirectoryListBox& list = *Form1->DirectoryListBox1;
     for (int row = 0; row < list.count(); ++row) {
