@@ -27,6 +27,10 @@ class TDirectoryListBox : public QListWidget, public TControl {
 public:
     // Starts at the process's current directory.
     TDirectoryListBox(QWidget* parent, const TControlDesign& design, int itemHeight);
+    // The lines go first: they ask the list for their sizes.
+    ~TDirectoryListBox() override { clear(); }
+    TDirectoryListBox(const TDirectoryListBox&) = delete;
+    TDirectoryListBox& operator=(const TDirectoryListBox&) = delete;
 
     // A full path as the system reports it: "/" for the root, no other ends in "/".
     const std::string& Directory() const { return directory_; }
