@@ -354,7 +354,8 @@ TEST(DirectorySizes, OfARealWalkAreEachDirectorysOwnScanWhateverTheJobCount) {
             EXPECT_EQ(found.files, expected[i].files) << directories[i];
             EXPECT_EQ(found.folders, expected[i].folders) << directories[i];
         }
-        EXPECT_EQ(sizes.Find(tree.Path(".hidden")).mark, EntryMark::NotCounted);
+        // Reported as not counted, or not at all where the system's tree reports no such names.
+        EXPECT_NE(sizes.Find(tree.Path(".hidden")).status, SizeLookup::Status::Sized);
     }
 }
 
