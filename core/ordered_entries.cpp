@@ -97,8 +97,9 @@ void OrderedEntries::SetRoot(const RecordedEntry& root) {
     rootFacts_ = root;
 }
 
-void OrderedEntries::Submit(DirectoryRecord record) {
+std::vector<char> OrderedEntries::Submit(DirectoryRecord record) {
     const Key key{record.parent, record.position};
+    const bool listed = record.mark == EntryMark::None;  // a worker lists another after it
     Held held;
     held.bytes = record.entries.capacity() + kIndexBytes;
     held.record = std::move(record);
@@ -113,10 +114,18 @@ void OrderedEntries::Submit(DirectoryRecord record) {
     std::size_t peak = peakHeld_.load(std::memory_order_relaxed);
     while (now > peak && !peakHeld_.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
     }
-    Shard& shard =
-        shards_[std::hash<std::thread::id>()(std::this_thread::get_id()) % shards_.size()];
+    // A thread's number is often its stack's address, a multiple of the page size: mixed, so
+    // that threads fall to different shards.
+    const std::uint64_t thread = std::hash<std::thread::id>()(std::this_thread::get_id());
+    Shard& shard = shards_[(thread * 0x9E3779B97F4A7C15ULL >> 32) % shards_.size()];
+    std::vector<char> room;
     const std::lock_guard lock(shard.mutex);
     shard.come.emplace_back(key, std::move(held));
+    if (listed && !shard.room.empty()) {
+        room = std::move(shard.room.back());
+        shard.room.pop_back();
+    }
+    return room;
 }
 
 void OrderedEntries::Spill(Held& held) {
@@ -166,6 +175,10 @@ void OrderedEntries::Collect() {
         {
             const std::lock_guard lock(shard.mutex);
             come.swap(shard.come);
+            while (shard.room.size() < kRoomPerShard && !room_.empty()) {
+                shard.room.push_back(std::move(room_.back()));
+                room_.pop_back();
+            }
         }
         for (auto& [key, held] : come) {
             held_.emplace(key, std::move(held));
@@ -237,11 +250,9 @@ bool OrderedEntries::Emit(std::chrono::steady_clock::time_point deadline) {
     }
     if (!rootEntered_) {
         DirectoryRecord root;
-        awaiting_ = true;
         if (!Take(Key{DirectoryRecord::kNoParent, 0}, deadline, root)) {
             return false;
         }
-        awaiting_ = false;
         rootEntered_ = true;
         EntryFacts facts = Facts(rootFacts_);
         facts.name = root_;
@@ -272,6 +283,10 @@ bool OrderedEntries::EmitNext(std::chrono::steady_clock::time_point deadline) {
     Frame& top = frames_.back();
     const std::vector<char>& entries = top.record.entries;
     if (top.next == entries.size()) {
+        if (room_.size() < kShards * kRoomPerShard && entries.capacity() <= kLargestRoomKept) {
+            room_.push_back(std::move(top.record.entries));
+            room_.back().clear();
+        }
         frames_.pop_back();
         sink_.LeaveDirectory();
         return true;
@@ -284,11 +299,9 @@ bool OrderedEntries::EmitNext(std::chrono::steady_clock::time_point deadline) {
         return true;
     }
     DirectoryRecord record;
-    awaiting_ = true;
     if (!Take(Key{top.record.id, entry.position}, deadline, record)) {
         return false;  // the entry is decoded again when its record has come
     }
-    awaiting_ = false;
     top.next = static_cast<std::size_t>(at - entries.data());
     EntryFacts facts = Facts(entry);
     if (record.mark != EntryMark::None) {

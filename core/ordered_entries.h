@@ -67,20 +67,21 @@ struct DirectoryRecord {
 //
 // Memory: the records of the directories on the path being emitted (as the one-thread walk holds
 // their listings), plus the records that came ahead of their turn, held up to `heldBudget` bytes
-// (32 MiB by default, a record counted with its bookkeeping); past it, a record that is not the
+// (16 MiB by default, a record counted with its bookkeeping); past it, a record that is not the
 // one awaited is written to a temporary file (removed as soon as it is made) and read back in its
-// turn, leaving kIndexBytes of index in memory. The record awaited is never written out, and so
-// may take the held bytes past the budget by its own size. Workers never wait for the stage, so
-// the worker walking the directory it awaits never waits either; nor do they wake it: a stage
-// that waits looks again every quarter of a millisecond, which costs less than waking it for
-// every directory of a chain.
+// turn, leaving kIndexBytes of index in memory; and the room of a few emptied records a shard
+// (kRoomPerShard of at most kLargestRoomKept), for the workers to reuse. The record awaited is
+// never written out, and so may take the held bytes past the budget by its own size. Workers never
+// wait for the stage, so the worker walking the directory it awaits never waits either; nor do they
+// wake it: a stage that waits looks again every quarter of a millisecond, which costs less than
+// waking it for every directory of a chain.
 //
 //   OrderedEntries stage(sink, rule);                   // then, on worker threads:
 //   stage.Submit(record);                               // each directory listed, or refused
 //   while (!stage.Emit(deadline)) { progress; }          // on the calling thread
 class OrderedEntries {
 public:
-    static constexpr std::size_t kHeldBudget = std::size_t{32} << 20;
+    static constexpr std::size_t kHeldBudget = std::size_t{16} << 20;
     // What a held record costs beside its entries (the map's node, the record, its key), and all
     // a spilled one costs.
     static constexpr std::size_t kIndexBytes = 96;
@@ -96,9 +97,11 @@ public:
     std::uint64_t NewId();
     // The root's own facts, before its record is submitted.
     void SetRoot(const RecordedEntry& root);
-    // Takes a record from a worker. Any thread; never waits for the stage. Throws EInOutError
-    // when a record past the budget cannot be written to the temporary file.
-    void Submit(DirectoryRecord record);
+    // Takes a record from a worker, and gives back the room of one the stage is done with (or
+    // none), for the worker's next record: memory freed on another thread than the one that took
+    // it costs both a lock. Any thread; never waits for the stage. Throws EInOutError when a
+    // record past the budget cannot be written to the temporary file.
+    std::vector<char> Submit(DirectoryRecord record);
     // Wakes a waiting Emit: the walk has stopped.
     void Stop();
 
@@ -106,8 +109,6 @@ public:
     // `deadline` passes or Stop is called while it waits for a record (false). What the sink
     // throws passes through. Calling thread only.
     bool Emit(std::chrono::steady_clock::time_point deadline);
-    // Whether Emit waits for a record that has not come: after a walk that ended, a fault.
-    bool Awaiting() const { return awaiting_; }
 
     // The most bytes held at once, and how many records went to the temporary file.
     std::size_t PeakHeld() const;
@@ -142,8 +143,13 @@ private:
     struct alignas(64) Shard {
         std::mutex mutex;
         std::vector<std::pair<Key, Held>> come;
+        std::vector<std::vector<char>> room;  // emptied records' entries, for its workers
     };
     static constexpr std::size_t kShards = 32;
+    // Room kept for reuse: a few records a shard, each of a directory of some thousand entries
+    // at most, so that what is kept stays within a few MiB.
+    static constexpr std::size_t kRoomPerShard = 2;
+    static constexpr std::size_t kLargestRoomKept = std::size_t{64} << 10;
 
     // Takes the record at `key` out of the held ones, reading it back if spilled; false when it
     // has not come by `deadline`, or Stop was called.
@@ -184,8 +190,8 @@ private:
     std::string rootName_;
     bool rootEntered_ = false;
     bool done_ = false;
-    bool awaiting_ = false;
     std::vector<Frame> frames_;
+    std::vector<std::vector<char>> room_;  // of the records emitted, for the shards
     std::unordered_map<Key, Held, KeyHash> held_;
     FileSystemNumbers fileSystems_;
     FirstLinks firstLinks_;

@@ -23,9 +23,10 @@ class WalkState;
 struct WalkJob;
 
 // Walks the tree below `root` on several threads and adds what it counts to `totals`: the same
-// entries, sizes and figures as TreeWalker under the same rules (names beginning with "." skipped,
-// status calls that do not follow links, loops and pseudo file systems counted but not entered,
-// unreadable directories empty, entries gone before their status call left out).
+// entries, sizes and figures as TreeWalker under the same rules (the counting rule, status calls
+// that do not follow links, loops and pseudo file systems counted but not entered, unreadable
+// directories empty, entries gone before their status call left out), and, given an entry sink,
+// the same calls of it in the same order (Count).
 //
 // No thread changes the current directory: every directory is opened relative to its parent's
 // descriptor and its entries are status-called relative to it. Each worker walks depth first on a

@@ -366,8 +366,7 @@ int ParallelWorker::PushLevel(UniqueFd fd, DirectoryIdentity identity, bool read
         std::sort(
             subdirectories_.begin() + static_cast<std::ptrdiff_t>(begin), subdirectories_.end(),
             [](const Subdirectory& a, const Subdirectory& b) { return a.position < b.position; });
-        ordered_->Submit(std::move(record_));
-        record_.entries = std::vector<char>();
+        record_.entries = ordered_->Submit(std::move(record_));
     }
     levels_.push_back(Level{std::move(fd), identity, begin, begin, subdirectories_.size(),
                             namesBegin, nullptr, name, position, recordId});

@@ -98,7 +98,12 @@ Outcome ExpectEveryJobCountAlike(const std::string& root, const ScanOptions& opt
     for (const unsigned jobs : {2U, 16U}) {
         const Outcome many = Walk(root, jobs, options, ops, keepGoing);
         EXPECT_EQ(many.error, one.error) << jobs << " jobs";
-        EXPECT_EQ(many.stream, one.stream) << jobs << " jobs";
+        const auto differ = std::mismatch(many.stream.begin(), many.stream.end(),
+                                          one.stream.begin(), one.stream.end());
+        EXPECT_TRUE(differ.first == many.stream.end() && differ.second == one.stream.end())
+            << jobs << " jobs, call " << differ.first - many.stream.begin() << ": "
+            << (differ.first == many.stream.end() ? "none" : *differ.first) << " instead of "
+            << (differ.second == one.stream.end() ? "none" : *differ.second);
         EXPECT_EQ(many.totals, one.totals) << jobs << " jobs";
         EXPECT_EQ(many.skipped, one.skipped) << jobs << " jobs";
     }
@@ -224,19 +229,20 @@ TEST_F(ParallelEntries, FileLeftOutByIdentityIsNeitherCountedNorReported) {
 TEST_F(ParallelEntries, MountsAreMarkedAndNumberedAsOneThreadDoes) {
     const TempTree& tree = tree_;
     MakeBusyTree(tree);
-    for (const char* mountPoint : {"d3/loop", "d8/proc", "d12/other"}) {
+    for (const char* mountPoint : {"d3/loop", "d8/sys", "d12/other"}) {
         tree.Directory(mountPoint);
     }
     const std::string summary = testing::RunInChild([&]() -> std::string {
         if (geteuid() != 0) {
-            return testing::Skip("mounting proc and tmpfs needs root");
+            return testing::Skip("mounting sysfs and tmpfs needs root");
         }
         if (std::string failed = testing::EnterPrivateMountNamespace(); !failed.empty()) {
             return failed;
         }
         if (mount(tree.Root().c_str(), tree.Path("d3/loop").c_str(), nullptr, MS_BIND, nullptr) !=
                 0 ||
-            mount("proc", tree.Path("d8/proc").c_str(), "proc", 0, nullptr) != 0 ||
+            // Not proc, whose root's link count follows the processes that come and go.
+            mount("sysfs", tree.Path("d8/sys").c_str(), "sysfs", 0, nullptr) != 0 ||
             mount("tmpfs", tree.Path("d12/other").c_str(), "tmpfs", 0, nullptr) != 0) {
             return testing::Skip(std::string("mounting: ") + std::strerror(errno));
         }
@@ -260,17 +266,17 @@ TEST_F(ParallelEntries, MountsAreMarkedAndNumberedAsOneThreadDoes) {
                 std::count_if(one.stream.begin(), one.stream.end(), [](const std::string& line) {
                     return line != "leave" && line.find(" fs=0 ") == std::string::npos;
                 });
-            marks += "loop=" + count(" mark=2 ") + " proc=" + count(" mark=1 ") +
+            marks += "loop=" + count(" mark=2 ") + " pseudo=" + count(" mark=1 ") +
                      " other=" + count(" mark=3 ") + " elsewhere=" + std::to_string(elsewhere) +
                      ";";
         }
         return ::testing::Test::HasFailure() ? "the walks differ" : marks;
     });
-    // proc, and the other file system's directory with its four entries, are not on the root's;
+    // sysfs, and the other file system's directory with its four entries, are not on the root's;
     // under the one-file-system rule that directory is there alone, refused.
     testing::ExpectOrSkip(summary,
-                          "loop=1 proc=1 other=0 elsewhere=6;loop=1 proc=1 other=1 elsewhere=2;"
-                          "loop=1 proc=1 other=0 elsewhere=6;");
+                          "loop=1 pseudo=1 other=0 elsewhere=6;loop=1 pseudo=1 other=1 elsewhere=2;"
+                          "loop=1 pseudo=1 other=0 elsewhere=6;");
 }
 
 // The ordered stage held to a small budget, on a tree whose first subdirectory holds most of it:
