@@ -11,7 +11,11 @@ namespace korvala {
 namespace {
 
 std::string_view LastName(std::string_view path) {
+#ifdef _WIN32
     const std::size_t cut = path.find_last_of("/\\");
+#else
+    const std::size_t cut = path.rfind('/');
+#endif
     return cut == std::string_view::npos ? path : path.substr(cut + 1);
 }
 
