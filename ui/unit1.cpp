@@ -1,9 +1,13 @@
 #include "unit1.h"
 
+#include <chrono>
+#include <memory>
 #include <string_view>
+#include <utility>
 
 #include "components/application.h"
 #include "components/paced_caption.h"
+#include "core/directory_sizes.h"
 #include "core/scan.h"
 #include "design/resize_rule.h"
 #include "design/unit1_design.h"
@@ -38,12 +42,19 @@ TForm1::TForm1() : TForm(design::Unit1Design.Form1) {
 }
 
 void TForm1::BitBtn1Click() {
+    // A scan that fails leaves no sizes: the last scan's would belong to another tree by then.
+    DirectoryListBox1->SetSizes(nullptr);
+    auto sizes = std::make_unique<DirectorySizes>();
     {
         PacedCaption caption(*this);
         RunScan(
             DirectoryListBox1->Directory(),
             [&caption](std::string_view line) { caption.Set(line); }, Application->NumberSeparators,
-            ScanOptions{.jobs = Jobs, .progressInterval = DisplayFrame});
+            ScanOptions{.jobs = Jobs, .progressInterval = DisplayFrame, .entries = sizes.get()});
+    }
+    if (sizes->Whole()) {
+        DirectoryListBox1->SetSizes(
+            std::make_shared<ScanSizes>(std::move(sizes), std::chrono::system_clock::now()));
     }
     Form2->ShowModal();
 }

@@ -9,6 +9,10 @@
 #   bench/gui/run.sh TREE [PAIRS] [WM ...]     WM: none openbox xfwm4 kwin mutter (default: all)
 # TREE: e.g. the wide tree of bench/make_trees.sh. Each window manager's runs hold
 # /tmp/korvala-bench.lock, so that no other benchmark runs meanwhile.
+# With KORVALA_GUI_BENCH_BASE set to the korvala-gui-bench of another build (another commit's,
+# built the same way), each window manager's runs are PAIRS pairs instead, that program and this
+# one, both as they start (all cores), the order turned every pair: the scan to the results
+# window and the memory the scan adds, each against the other.
 # Needs: xvfb, x11-utils (xprop), dbus, openbox, xfwm4, kwin-x11, mutter.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -76,6 +80,10 @@ one_window_manager() {
         echo "== none: no _NET_SUPPORTING_WM_CHECK on the root window"
     fi
 
+    if [ -n "${KORVALA_GUI_BENCH_BASE:-}" ]; then
+        against_base "$bench" "$watch" "$tree" "$pairs"
+        return
+    fi
     # The desktop program as it starts (all cores), the same with --jobs 1, and korvala-scan
     # --jobs 0, in a triple each time, the order turned each time.
     local gui=() gui1=() cli=() ratios=() ratios1=() growth=() peak=() growth1=() wm_cpu=() wm_cpu1=()
@@ -158,6 +166,40 @@ one_window_manager() {
                 awk '{ v[$1] = $2 } END { printf "   bare client, %-8s frame %2d ms: %5.1f changes a second, window manager CPU %s s\n", v["what"], v["frame_ms"], v["changes_per_s"], v["wm_cpu_s"] }'
         done
     fi
+}
+
+# This build's program against KORVALA_GUI_BENCH_BASE's, in pairs, on the server and window
+# manager one_window_manager has started.
+against_base() {
+    local bench=$1 watch=$2 tree=$3 pairs=$4
+    local base=() this=() ratios=() base_kb=() this_kb=()
+    one_scan() {  # PROGRAM
+        "$1" scan "$tree" --jobs 0 --server-pid "$server_pid" --watch "$watch" \
+            ${wm_pid:+--wm-pid "$wm_pid"} 2>/dev/null
+    }
+    local out
+    for i in $(seq "$pairs"); do
+        for which in $( (( i % 2 )) && echo base this || echo this base); do
+            if [ "$which" = base ]; then
+                out=$(one_scan "$KORVALA_GUI_BENCH_BASE")
+                base+=("$(field scan_to_results_exposed_s <<<"$out")")
+                base_kb+=("$(field rss_peak_growth_kb <<<"$out")")
+            else
+                out=$(one_scan "$bench")
+                this+=("$(field scan_to_results_exposed_s <<<"$out")")
+                this_kb+=("$(field rss_peak_growth_kb <<<"$out")")
+            fi
+        done
+        ratios+=("$(awk -v t="${this[-1]}" -v b="${base[-1]}" 'BEGIN { printf "%.3f", t / b }')")
+    done
+    printf '   scan to results, this build: median %s s (each: %s)\n' \
+        "$(printf '%s\n' "${this[@]}" | median)" "${this[*]}"
+    printf '   scan to results, the base:   median %s s (each: %s)\n' \
+        "$(printf '%s\n' "${base[@]}" | median)" "${base[*]}"
+    printf '   ratio this / base: median of pairs %s (each: %s)\n' \
+        "$(printf '%s\n' "${ratios[@]}" | median)" "${ratios[*]}"
+    printf '   memory the scan adds at its peak: this median %s kB, the base median %s kB\n' \
+        "$(printf '%s\n' "${this_kb[@]}" | median)" "$(printf '%s\n' "${base_kb[@]}" | median)"
 }
 
 if [ "${1:-}" = --one ]; then

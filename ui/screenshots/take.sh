@@ -4,6 +4,8 @@
 #   main-window.png     the main window as it starts, in a small sample tree
 #   results-window.png  the results window after a click on Scan
 #   after-scan.png      both, the main window's caption left at the last progress line
+#   sizes.png           the main window once the results window is closed, its list showing
+#                       each folder's size
 # and each once more with "@2x" in its name, taken on a screen set to 192 dots per inch (Xft.dpi,
 # as a desktop scaled by two sets it), where Qt draws at two device pixels to the pixel.
 #
@@ -48,10 +50,12 @@ sleep 1
 import -window "$results" -frame "$out/results-window$suffix.png"
 import -window root "$out/after-scan$suffix.png"
 xdotool key --window "$results" Escape || true
+sleep 1
+import -window "$main" -frame "$out/sizes$suffix.png"
 kill %2 2>/dev/null || true
 kill %1 2>/dev/null || true
 SHOTS
 }
 shots 96 "" 640x480
 shots 192 @2x 1280x960
-echo "written: $here/{main-window,results-window,after-scan}{,@2x}.png"
+echo "written: $here/{main-window,results-window,after-scan,sizes}{,@2x}.png"

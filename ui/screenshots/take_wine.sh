@@ -4,6 +4,8 @@
 # this script:
 #   windows-main-window.png     the main window as it starts, in a small sample tree
 #   windows-results-window.png  the results window after a click on Scan
+#   windows-sizes.png           the main window once the results window is closed, its list
+#                               showing each folder's size
 #
 #   ui/screenshots/take_wine.sh [PATH-TO-korvala.exe [PATH-TO-korvala_window_probe.exe]]
 #       (default: build-win64/bin/korvala.exe and korvala_window_probe.exe)
@@ -52,6 +54,8 @@ results=$(xdotool search --sync --name "Scan Tree Results" | head -n 1)
 sleep 1
 import -window "$results" "$out/windows-results-window.png"
 wine "$probe" results >/dev/null
+sleep 1
+import -window "$main" -frame "$out/windows-sizes.png"
 wine "$probe" close-main
 SHOTS
-echo "written: $here/windows-main-window.png $here/windows-results-window.png"
+echo "written: $here/windows-main-window.png $here/windows-results-window.png $here/windows-sizes.png"

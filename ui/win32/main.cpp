@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <objbase.h>
 #include <shellapi.h>
 
 #include <exception>
@@ -90,6 +91,8 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
     // The manifest asks for the common controls of version 6, which draw in the system's style.
     const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
+    // The directory list's accessible object goes to screen readers, in other processes, by COM.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     // Reads the locale's number separators on the way.
     TApplication application;
     Application->SetTitle(L"Korvala");
@@ -97,5 +100,8 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
     Application->CreateForm(Form2);
     Form1->Jobs = commandLine.jobs;
     Application->Run();
+    if (SUCCEEDED(com)) {
+        CoUninitialize();
+    }
     return 0;
 }

@@ -27,6 +27,8 @@ public:
     // the results window. An error leaves the caption at the last line and goes to the error
     // report; the results window is not shown then. No message is handled during the walk.
     void BitBtn1Click();
+    // The scan of the button, without the results window: the list shows the sizes after it.
+    void ScanDirectory();
 
     // Threads a scan walks on: 0, the default, is one per online processor; 1 the one-thread
     // walk, whose progress line for every entry the caption is offered. The command line sets it.

@@ -207,14 +207,15 @@ def failures(base, root):
     check(scan.returncode == 1 and scan.stderr == b"korvala-scan: I/O error 28.\n",
           f"-o - into /dev/full: {scan.returncode} {scan.stderr}")
     # SIGINT and SIGTERM remove the temporary file: the scan is held by a progress reader that
-    # has stopped reading once it has a line, and so has begun its walk.
+    # has stopped reading once it has a line, and so has begun its walk (on one thread, whose
+    # line for every entry fills the pipe).
     many = os.path.join(base, "many")
     os.mkdir(many)
     for index in range(3000):
         open(os.path.join(many, f"entry-{index:05}"), "wb").close()
     for sig in (signal.SIGINT, signal.SIGTERM):
-        process = subprocess.Popen([SCAN, "--progress", "-o", export + ".new", many],
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=ENV)
+        process = subprocess.Popen([SCAN, "--jobs", "1", "--progress", "-o", export + ".new",
+                                    many], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=ENV)
         process.stderr.readline()
         process.send_signal(sig)
         process.wait()

@@ -158,7 +158,7 @@ def interrupt(base, root):
     master, terminal = pty.openpty()
     progress, unread = os.pipe()
     process = subprocess.Popen(
-        [WINE_RUN, BUILD, EXE, "--progress", "-o", windows(export), windows(many)],
+        [WINE_RUN, BUILD, EXE, "--jobs", "1", "--progress", "-o", windows(export), windows(many)],
         stdin=terminal, stdout=terminal, stderr=unread, env=ENV, start_new_session=True)
     os.close(terminal)
     os.close(unread)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # korvala.exe under Wine on a virtual X server with a window manager (openbox), looked at from
 # outside as a person would:
-#   wine_desktop_test.sh KORVALA_EXE WINDOW_PROBE_EXE CAPTION_HOLD_EXE
+#   wine_desktop_test.sh KORVALA_EXE WINDOW_PROBE_EXE CAPTION_HOLD_EXE LIST_SIZES_EXE
 # 1. It starts with the caption "Korvala". A click on Scan (xdotool, at the button's place) scans a
 #    prepared tree on Wine's drive Z:; right after, the main window's WM_NAME read with xprop from
 #    another process is the walk's last progress line, and the results window's edit control holds
@@ -33,22 +33,24 @@ set -euo pipefail
 korvala=$1
 probe=$2
 hold=$3
+list_sizes=$4
 
 if [[ $(id -u) -eq 0 ]]; then
     # Copies that nobody may read wherever the build lies; the copy of the test removes them.
     copies=$(mktemp -d /tmp/korvala-wine-desktop-copies-XXXXXX)
-    cp "$0" "$korvala" "$probe" "$hold" "$copies/"
+    cp "$0" "$korvala" "$probe" "$hold" "$list_sizes" "$copies/"
     chown -R 65534:65534 "$copies"
     chmod -R a+rX "$copies"
     exec setpriv --reuid=65534 --regid=65534 --clear-groups env -u XDG_RUNTIME_DIR HOME="$copies" \
         KORVALA_COPIES="$copies" \
         KORVALA_BUILT="$(realpath "$korvala")" \
         "$copies/$(basename "$0")" "$copies/$(basename "$korvala")" "$copies/$(basename "$probe")" \
-        "$copies/$(basename "$hold")"
+        "$copies/$(basename "$hold")" "$copies/$(basename "$list_sizes")"
 fi
 
 if [[ ${KORVALA_ON_DISPLAY:-} != yes ]]; then
-    exec env KORVALA_ON_DISPLAY=yes xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$korvala" "$probe" "$hold"
+    exec env KORVALA_ON_DISPLAY=yes xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$korvala" "$probe" "$hold" \
+        "$list_sizes"
 fi
 
 work=$(mktemp -d /tmp/korvala-wine-desktop-XXXXXX)
@@ -475,6 +477,26 @@ expect "a held thread's caption, read by another client" 'Z:\held  7  files and 
     "$(wm_name "$held_window")"
 eval "exec ${HOLD[1]}>&-"
 wait "$HOLD_PID" || true
+
+# 8. The sizes a screen reader reads, from the list's accessible object.
+mkdir -p "$work/sizes/big/inner" "$work/sizes/small" "$work/sizes/.dot"
+printf '%010d' 0 >"$work/sizes/e"
+printf '%03000d' 0 >"$work/sizes/big/a"
+printf '%01000d' 0 >"$work/sizes/big/inner/b"
+printf '%0100d' 0 >"$work/sizes/small/c"
+printf '%050d' 0 >"$work/sizes/.dot/d"
+# Each path line down to $1 with no description, one a line.
+undescribed_path_lines() { path_lines "$1" | sed '$d' | sed 's/$/\t/'; }
+root_line=$'sizes\t4,110 bytes in 4 files and 3 folders'
+expect "the sizes a screen reader reads: none before a scan, then the scan's, then one level down" \
+    "$(undescribed_path_lines "$work/sizes"; printf 'sizes\t\n.dot\t\nbig\t\nsmall\t\n\n'
+        undescribed_path_lines "$work/sizes"; printf '%s\n' "$root_line"
+        printf '.dot\tNo size: the scan does not count names beginning with "."\n'
+        printf 'big\t4,000 bytes in 2 files and 1 folder\nsmall\t100 bytes in 1 file and 0 folders\n\n'
+        printf '4,110 bytes in 4 files and 3 folders\n10 bytes in the files directly in it\nScanned \n\n'
+        undescribed_path_lines "$work/sizes"; printf '%s\n' "$root_line"
+        printf 'big\t4,000 bytes in 2 files and 1 folder\ninner\t1,000 bytes in 1 file and 0 folders')" \
+    "$(wine "$list_sizes" "$(windows_path "$work/sizes")" big 2>/dev/null | tr -d '\r')"
 
 if [[ $failures -ne 0 ]]; then
     echo "$failures check(s) failed" >&2
