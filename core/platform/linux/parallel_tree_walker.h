@@ -73,7 +73,7 @@ public:
     void KeepGoing(SkippedDirectories& skipped) { skipped_ = &skipped; }
 
 private:
-    WalkJob OpenRoot(const std::string& path);
+    WalkJob OpenRoot(const std::string& path, bool forListing = true);
     void WalkFrom(WalkJob rootJob, WorkExchange* exchange = nullptr, bool fromRoot = true);
     void MakeWorkers(WalkState& state, unsigned count, bool reportProgress,
                      std::vector<std::unique_ptr<ParallelWorker>>& workers);

@@ -37,6 +37,11 @@ struct WalkJob {
     std::string path;
     // Its positions, kept only while the walk keeps going; empty for the root.
     ListingPositions positions;
+    // In a walk shared with other processes, a directory handed over within this process is not
+    // opened by the worker that found it, since one given on to another process would be opened
+    // twice (on a cluster file system every open is a round trip): it comes with its parent open
+    // instead, and the worker that takes it opens it there.
+    std::shared_ptr<const UniqueFd> parent;
 };
 
 // The root of a walk shared with walks in other processes, from which a worker opens the
