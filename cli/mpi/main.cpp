@@ -2,11 +2,6 @@
 // `mpirun -n 64 korvala-scan-mpi [--jobs T] [--progress] [--verbose] [--results FILE] DIRECTORY`;
 // rank 0 prints what korvala-scan would.
 
-#include <signal.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -18,7 +13,9 @@
 
 #include "cli/command_line.h"
 #include "cli/failure_text.h"
+#include "cli/mpi/end_signals.h"
 #include "cli/mpi/mpi_exchange.h"
+#include "cli/mpi/mpi_options.h"
 #include "cli/mpi/results_file.h"
 #include "cli/mpi/root_identity.h"
 #include "cli/output_stream.h"
@@ -31,7 +28,6 @@
 #include "core/scan_texts.h"
 #include "core/scan_totals.h"
 #include "core/separators.h"
-#include "options/jobs_option.h"
 
 namespace {
 
@@ -63,120 +59,6 @@ const char* const kUsage =
     "                  so that a failed write is an error and exit status 1\n"
     "  --help          show this help and exit\n"
     "  --version       show the version and exit\n";
-
-// For the handler of the signals with which mpirun ends a job, set before it is: whether this
-// is rank 0, this process's flag and the ranks below it on this machine (Job::LowerRanksHere).
-bool gRankZero = false;
-volatile int* gMyFlag = nullptr;
-const korvala::mpi::Job::Neighbour* gLowerRanks = nullptr;
-std::size_t gLowerRankCount = 0;
-
-// Whether a process of the job on this machine below this one may still speak: it runs, or it
-// was ended by a signal it handled. Only one that was killed outright (SIGKILL) may not.
-bool LowerRankLeft() {
-    for (std::size_t i = 0; i < gLowerRankCount; ++i) {
-        if (*gLowerRanks[i].flag != 0 || ::kill(gLowerRanks[i].pid, 0) == 0 || errno != ESRCH) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// A process of the job that ends (killed, out of memory) has mpirun end the others; one line says
-// that no result is coming rather than the job vanish without a word: rank 0's, or, when rank 0
-// is the one that ended, that of the lowest rank left on its machine.
-extern "C" void StoppedBySignal(int signal) {
-    static const char kStopped[] =
-        "korvala-scan-mpi: Stopped before the walk was complete; no results.\n";
-    static const char kRankZeroEnded[] = "korvala-scan-mpi: process 0 ended; no results.\n";
-    const int savedErrno = errno;
-    if (gMyFlag != nullptr) {
-        *gMyFlag = 1;
-    }
-    if (gRankZero) {
-        [[maybe_unused]] const auto written = write(STDERR_FILENO, kStopped, sizeof kStopped - 1);
-    } else if (gLowerRankCount > 0 && !LowerRankLeft()) {
-        [[maybe_unused]] const auto written =
-            write(STDERR_FILENO, kRankZeroEnded, sizeof kRankZeroEnded - 1);
-    }
-    errno = savedErrno;
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
-// Handles the signals that end a job while this process takes part in it, and no longer once it
-// is done with MPI.
-class EndSignals {
-public:
-    explicit EndSignals(const korvala::mpi::Job& job) {
-        gRankZero = job.Rank() == 0;
-        gMyFlag = job.MyFlag();
-        gLowerRanks = job.LowerRanksHere().data();
-        gLowerRankCount = job.LowerRanksHere().size();
-        for (const int signal : kSignals) {
-            std::signal(signal, StoppedBySignal);
-        }
-    }
-    EndSignals(const EndSignals&) = delete;
-    EndSignals& operator=(const EndSignals&) = delete;
-    ~EndSignals() {
-        for (const int signal : kSignals) {
-            std::signal(signal, SIG_DFL);
-        }
-    }
-
-private:
-    static constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
-};
-
-// What the command line holds for korvala-scan-mpi alone, which korvala-scan's parser does not
-// know: --verbose and --results FILE, taken out of `kept`; and whether --jobs gave a count.
-struct MpiOptions {
-    bool verbose = false;
-    std::optional<std::string> results;
-    bool jobsGiven = false;
-    std::vector<const char*> kept;
-};
-
-// After "--" every argument is a directory's name.
-MpiOptions ReadMpiOptions(int argc, char** argv) {
-    MpiOptions options;
-    bool optionsEnded = false;
-    for (int i = 0; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (optionsEnded || i == 0) {
-            options.kept.push_back(argv[i]);
-            continue;
-        }
-        if (argument == "--verbose") {
-            options.verbose = true;
-            continue;
-        }
-        if (argument == "--results") {
-            if (i + 1 == argc) {
-                throw korvala::cli::UsageError("option '--results' needs a file");
-            }
-            options.results = argv[++i];
-            continue;
-        }
-        if (argument.starts_with("--results=")) {
-            options.results = std::string(argument.substr(std::string_view("--results=").size()));
-            continue;
-        }
-        optionsEnded = argument == "--";
-        const int first = i;
-        if (const auto jobs = korvala::ReadJobsOption(argc, argv, i)) {
-            options.jobsGiven = *jobs != 0;
-        }
-        for (int j = first; j <= i; ++j) {
-            options.kept.push_back(argv[j]);
-        }
-    }
-    if (options.results && options.results->empty()) {
-        throw korvala::cli::UsageError("option '--results' needs a file");
-    }
-    return options;
-}
 
 // "1 process", "2 processes".
 std::string Counted(std::int64_t count, const char* one, const char* many) {
@@ -225,9 +107,9 @@ bool RootsDiffer(const korvala::mpi::Job& job, const std::string& root, std::str
 // since) is the one a user sees with one job; keeping going, that walk also names every
 // directory it leaves out. Throws on rank 0 only; returns the exit status.
 int Scan(const korvala::mpi::Job& job, const korvala::cli::CommandLine& commandLine,
-         const MpiOptions& options, const std::string& root, const korvala::Separators& separators,
-         std::optional<korvala::mpi::ResultsFile>& results, OutputStream& output,
-         OutputStream& errors) {
+         const korvala::mpi::MpiOptions& options, const std::string& root,
+         const korvala::Separators& separators, std::optional<korvala::mpi::ResultsFile>& results,
+         OutputStream& output, OutputStream& errors) {
     const bool rankZero = job.Rank() == 0;
     std::optional<korvala::cli::ProgressPrinter> printer;
     std::optional<korvala::ProgressLineBuilder> lines;
@@ -346,7 +228,7 @@ int Run(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     korvala::mpi::Job job(argc, argv);
     const bool rankZero = job.Rank() == 0;
-    const EndSignals endSignals(job);
+    const korvala::mpi::EndSignals endSignals(job);
     OutputStream output(OutputStream::Stream::StandardOutput);
     OutputStream errors(OutputStream::Stream::StandardError);
     const auto report = [&](const std::string& text) {
@@ -355,7 +237,7 @@ int Run(int argc, char** argv) {
         }
     };
     try {
-        const MpiOptions options = ReadMpiOptions(argc, argv);
+        const korvala::mpi::MpiOptions options = korvala::mpi::ReadMpiOptions(argc, argv);
         const korvala::cli::CommandLine commandLine = korvala::cli::ParseCommandLine(
             static_cast<int>(options.kept.size()), options.kept.data());
         if (commandLine.help || commandLine.version) {
