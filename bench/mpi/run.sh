@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The MPI benchmark: a model of a cluster file system's clients on this one machine. Each client
 # is a slow passthrough (slow_passthrough.cpp: single-threaded, no readdirplus, DELAY_US in every
-# status and listing request) of the model tree, mounted afresh for every run; korvala-scan walks
-# through one client with 1 and 15 threads (and with 1 on one processor with its client), and
-# korvala-scan-mpi with 1, 2, 4, 8 and 15 processes, each process through a client of its own at
-# the same path (client.sh).
+# status, directory open and listing request) of the model tree, mounted afresh for every run;
+# korvala-scan walks through one client with 1 and 15 threads (and with 1 on one processor with
+# its client), and korvala-scan-mpi with 1, 2, 4, 8 and 15 processes, each process through a
+# client of its own at the same path (client.sh).
 # Usage (as root, for the mount namespaces): run.sh BUILD_DIRECTORY [DELAY_US [RUNS]]; ONLY=mpi
 # leaves out korvala-scan's three runs (about two minutes at 500 us); PROCESSES (default
 # "1 2 4 8 15") picks the process counts and THREADS (default 1) the threads a process, a list for

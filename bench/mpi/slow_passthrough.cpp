@@ -1,16 +1,20 @@
 // One client of a cluster file system, on one machine: a read-only passthrough of a directory
-// whose status and listing requests each wait a fixed time, as a network round trip would. Run
+// whose status, directory open and listing requests each wait a fixed time, as a network round
+// trip would. Run
 // single-threaded (-s), so that requests wait in line as they do at a client that caps its
-// requests in flight. Usage: korvala-slow-passthrough SOURCE DELAY_US MOUNTPOINT -s [FUSE OPTIONS]
+// requests in flight. Usage: korvala-slow-passthrough SOURCE DELAY_US MOUNTPOINT -s [-f] [FUSE
+// OPTIONS]
 
 #define FUSE_USE_VERSION 31
 
 #include <dirent.h>
 #include <fuse.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -35,6 +39,13 @@ int GetAttr(const char* path, struct stat* status, fuse_file_info*) {
     return lstat(Under(path).c_str(), status) == 0 ? 0 : -errno;
 }
 
+// Opening a directory for listing is a request of its own at a cluster client, as a status or
+// listing one is.
+int OpenDirectory(const char*, fuse_file_info*) {
+    usleep(delay);
+    return 0;
+}
+
 int ReadDirectory(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info*,
                   fuse_readdir_flags) {
     usleep(delay);
@@ -55,6 +66,9 @@ int main(int argc, char** argv) {
     if (argc < 4) {
         return 2;
     }
+    // Run in the foreground by a script (client.sh), it ends with that script, however the
+    // script ends: FUSE's own handler of SIGTERM unmounts.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     source = argv[1];
     delay = static_cast<useconds_t>(std::strtoul(argv[2], nullptr, 10));
     // FUSE's own arguments: the program's name, then the mount point and the options.
@@ -62,6 +76,7 @@ int main(int argc, char** argv) {
     fuse_operations operations{};
     operations.init = Init;
     operations.getattr = GetAttr;
+    operations.opendir = OpenDirectory;
     operations.readdir = ReadDirectory;
     return fuse_main(argc - 2, argv + 2, &operations, nullptr);
 }

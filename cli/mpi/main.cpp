@@ -1,8 +1,6 @@
 // korvala-scan-mpi: korvala-scan's walk spread over the processes of an MPI job. Started as
-// `mpirun -n 64 korvala-scan-mpi [--jobs T] [--progress] [--verbose] DIRECTORY`; rank 0 prints
-// what korvala-scan would.
-
-#include <unistd.h>
+// `mpirun -n 64 korvala-scan-mpi [--jobs T] [--progress] [--verbose] [--results FILE] DIRECTORY`;
+// rank 0 prints what korvala-scan would.
 
 #include <chrono>
 #include <csignal>
@@ -15,7 +13,11 @@
 
 #include "cli/command_line.h"
 #include "cli/failure_text.h"
+#include "cli/mpi/end_signals.h"
 #include "cli/mpi/mpi_exchange.h"
+#include "cli/mpi/mpi_options.h"
+#include "cli/mpi/results_file.h"
+#include "cli/mpi/root_identity.h"
 #include "cli/output_stream.h"
 #include "cli/progress_printer.h"
 #include "cli/written_output.h"
@@ -38,48 +40,65 @@ constexpr std::chrono::milliseconds kProgressInterval{50};
 
 const char* const kUsage =
     "Usage: mpirun -n PROCESSES korvala-scan-mpi [--progress] [--jobs N] [--keep-going]\n"
-    "                                             [--verbose] [DIRECTORY]\n"
+    "                                             [--verbose] [--results FILE] [DIRECTORY]\n"
     "Counts the folders, files and bytes below DIRECTORY (default: the current directory)\n"
     "with the walk spread over the processes of an MPI job, and prints the four result\n"
-    "lines once, as korvala-scan does.\n"
+    "lines once, as korvala-scan does. Every process must see the same tree there.\n"
     "\n"
     "  --progress      report the whole job's running count and size on standard error\n"
     "                  at most every 50 ms\n"
-    "  -j, --jobs N    walk on N threads in every process (1, the default, to 1024;\n"
-    "                  0: one per online processor)\n"
+    "  -j, --jobs N    walk on N threads in every process (1 to 1024; 0, the default:\n"
+    "                  the processors the process may run on, shared among the job's\n"
+    "                  processes on its machine, at least 1)\n"
     "  --keep-going    count a directory that cannot be entered as a folder, leave\n"
     "                  it out and go on; each is named on standard error and the\n"
     "                  exit status is 1\n"
     "  --verbose       report the processes, threads and the walk's time on standard\n"
     "                  error\n"
+    "  --results FILE  rank 0 writes the four lines to FILE instead of standard output,\n"
+    "                  so that a failed write is an error and exit status 1\n"
     "  --help          show this help and exit\n"
     "  --version       show the version and exit\n";
 
-// A process of the job that ends (killed, out of memory) has mpirun end the others; rank 0 says
-// that no result is coming rather than vanish without a word.
-extern "C" void StoppedBySignal(int signal) {
-    static const char kLine[] =
-        "korvala-scan-mpi: Stopped before the walk was complete; no results.\n";
-    [[maybe_unused]] const auto written = write(STDERR_FILENO, kLine, sizeof kLine - 1);
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
+// "1 process", "2 processes".
+std::string Counted(std::int64_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-// The arguments without --verbose, which korvala-scan's parser does not know, and whether it was
-// there. After "--" it is a directory's name.
-std::vector<const char*> WithoutVerbose(int argc, char** argv, bool& verbose) {
-    std::vector<const char*> kept;
-    bool optionsEnded = false;
-    for (int i = 0; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (!optionsEnded && i > 0 && argument == "--verbose") {
-            verbose = true;
-            continue;
-        }
-        optionsEnded = optionsEnded || (i > 0 && argument == "--");
-        kept.push_back(argv[i]);
+// The threads of the processes, for --verbose: "1 thread", "4 threads", "1 to 2 threads".
+std::string ThreadsText(const korvala::mpi::Job::Part& whole, unsigned threads) {
+    if (!whole.complete || whole.threads == whole.mostThreads) {
+        return Counted(whole.complete ? whole.threads : threads, "thread", "threads");
     }
-    return kept;
+    return std::to_string(whole.threads) + " to " + std::to_string(whole.mostThreads) + " threads";
+}
+
+// Every process checks that it sees at `root` what rank 0 sees, before any walks: a process
+// whose mount is missing would have the others walk without it, and one that sees another tree
+// there (an empty directory where a mount should be) would give wrong figures. A process that
+// differs reads again once, since a live tree changes. True on every rank when one still differs,
+// with `line` naming the first on rank 0.
+bool RootsDiffer(const korvala::mpi::Job& job, const std::string& root, std::string& line) {
+    for (int reading = 0;; ++reading) {
+        const auto mine = korvala::mpi::ReadRootIdentity(root).Fields();
+        const std::vector<std::int64_t> all = job.Gather({mine.begin(), mine.end()});
+        std::optional<std::string> other;
+        if (job.Rank() == 0 && mine[0] == 0) {  // rank 0's own error is the walk's to name
+            const auto zero = korvala::mpi::RootIdentity::FromFields(all.data());
+            for (int rank = 1; rank < job.Size() && !other; ++rank) {
+                const auto seen = korvala::mpi::RootIdentity::FromFields(
+                    all.data() + korvala::mpi::RootIdentity::kFields * rank);
+                if (!(seen == zero)) {
+                    other = korvala::mpi::DescribeOtherRoot(rank, seen, zero, root);
+                }
+            }
+        }
+        const bool differs = job.Broadcast(other.has_value());
+        if (!differs || reading == 1) {
+            line = other.value_or(std::string());
+            return differs;
+        }
+    }
 }
 
 // The walk of the whole job from `root`, on every rank. Rank 0 prints what korvala-scan would:
@@ -87,9 +106,10 @@ std::vector<const char*> WithoutVerbose(int argc, char** argv, bool& verbose) {
 // one-thread walk on rank 0 alone gives, so that the error (or the figures of a tree changed
 // since) is the one a user sees with one job; keeping going, that walk also names every
 // directory it leaves out. Throws on rank 0 only; returns the exit status.
-int Scan(const korvala::mpi::Job& job, const korvala::cli::CommandLine& commandLine, bool verbose,
-         const std::string& root, const korvala::Separators& separators, OutputStream& output,
-         OutputStream& errors) {
+int Scan(const korvala::mpi::Job& job, const korvala::cli::CommandLine& commandLine,
+         const korvala::mpi::MpiOptions& options, const std::string& root,
+         const korvala::Separators& separators, std::optional<korvala::mpi::ResultsFile>& results,
+         OutputStream& output, OutputStream& errors) {
     const bool rankZero = job.Rank() == 0;
     std::optional<korvala::cli::ProgressPrinter> printer;
     std::optional<korvala::ProgressLineBuilder> lines;
@@ -114,8 +134,7 @@ int Scan(const korvala::mpi::Job& job, const korvala::cli::CommandLine& commandL
         };
     }
     korvala::mpi::Exchange exchange(job, figures, kProgressInterval);
-    const unsigned jobs = commandLine.jobs.value_or(1);
-    const unsigned threads = jobs == 0 ? korvala::OnlineProcessors() : jobs;
+    const unsigned threads = options.jobsGiven ? *commandLine.jobs : job.ProcessorShare();
 
     const auto start = std::chrono::steady_clock::now();
     korvala::mpi::Job::Part mine;
@@ -127,6 +146,7 @@ int Scan(const korvala::mpi::Job& job, const korvala::cli::CommandLine& commandL
     }
     mine.totals = korvala::ScanTotals;
     mine.workReceived = exchange.WorkReceived();
+    mine.threads = threads;
     std::optional<korvala::mpi::Job::Part> whole;
     try {
         whole = job.Reduce(mine);
@@ -169,25 +189,36 @@ int Scan(const korvala::mpi::Job& job, const korvala::cli::CommandLine& commandL
         named += std::string(kProgram) + ": " + korvala::cli::FailureText(error) + "\n";
     }
     errors.Write(named);
-    WriteResults(output, root, separators);
-    if (verbose) {
-        char text[300];
+    if (results) {
+        std::string text;
+        for (const std::string& line :
+             korvala::ResultLines(korvala::ScanTotals.FolderCount, korvala::ScanTotals.FileCount,
+                                  korvala::ScanTotals.FileBytes, root, separators)) {
+            text += line + "\n";
+        }
+        results->WriteAndClose(text);
+    } else {
+        WriteResults(output, root, separators);
+    }
+    if (options.verbose) {
+        std::string text = std::string(kProgram) + ": " +
+                           Counted(job.Size(), "process", "processes") + " of " +
+                           ThreadsText(*whole, threads) + "; ";
+        char walk[300];
         if (whole->complete) {
-            std::snprintf(text, sizeof text,
-                          "%s: %d processes of %u threads; walk %.3f s, from the first directory "
-                          "handed out to the totals reduced; work handed over %lld times; %lld "
-                          "to %lld entries a process\n",
-                          kProgram.data(), job.Size(), threads, seconds,
-                          static_cast<long long>(whole->workReceived),
+            std::snprintf(walk, sizeof walk,
+                          "walk %.3f s, from the first directory handed out to the totals "
+                          "reduced; work handed over %lld times; %lld to %lld entries a process\n",
+                          seconds, static_cast<long long>(whole->workReceived),
                           static_cast<long long>(whole->fewestEntries),
                           static_cast<long long>(whole->mostEntries));
         } else {
-            std::snprintf(text, sizeof text,
-                          "%s: %d processes of %u threads; the walk across them failed after "
-                          "%.3f s, and rank 0 walked again alone\n",
-                          kProgram.data(), job.Size(), threads, seconds);
+            std::snprintf(walk, sizeof walk,
+                          "the walk across them failed after %.3f s, and rank 0 walked again "
+                          "alone\n",
+                          seconds);
         }
-        WriteAll(errors, text);
+        WriteAll(errors, text + walk);
     }
     return skipped.empty() ? 0 : 1;
 }
@@ -197,11 +228,7 @@ int Run(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     korvala::mpi::Job job(argc, argv);
     const bool rankZero = job.Rank() == 0;
-    if (rankZero) {
-        std::signal(SIGTERM, StoppedBySignal);
-        std::signal(SIGINT, StoppedBySignal);
-        std::signal(SIGHUP, StoppedBySignal);
-    }
+    const korvala::mpi::EndSignals endSignals(job);
     OutputStream output(OutputStream::Stream::StandardOutput);
     OutputStream errors(OutputStream::Stream::StandardError);
     const auto report = [&](const std::string& text) {
@@ -210,10 +237,9 @@ int Run(int argc, char** argv) {
         }
     };
     try {
-        bool verbose = false;
-        const std::vector<const char*> arguments = WithoutVerbose(argc, argv, verbose);
-        const korvala::cli::CommandLine commandLine =
-            korvala::cli::ParseCommandLine(static_cast<int>(arguments.size()), arguments.data());
+        const korvala::mpi::MpiOptions options = korvala::mpi::ReadMpiOptions(argc, argv);
+        const korvala::cli::CommandLine commandLine = korvala::cli::ParseCommandLine(
+            static_cast<int>(options.kept.size()), options.kept.data());
         if (commandLine.help || commandLine.version) {
             if (rankZero) {
                 WriteAll(output, commandLine.help ? std::string(kUsage)
@@ -226,8 +252,12 @@ int Run(int argc, char** argv) {
         // see the tree at the same path.
         std::optional<std::string> root;
         std::exception_ptr rootError;
+        std::optional<korvala::mpi::ResultsFile> results;
         if (rankZero) {
             try {
+                if (options.results) {
+                    results.emplace(*options.results);  // before a walk that may be long
+                }
                 root = korvala::EnterScanRoot(commandLine.directory);
             } catch (...) {
                 rootError = std::current_exception();
@@ -240,7 +270,11 @@ int Run(int argc, char** argv) {
         if (!root) {
             return 0;  // rank 0 reports why
         }
-        return Scan(job, commandLine, verbose, *root, separators, output, errors);
+        if (std::string other; RootsDiffer(job, *root, other)) {
+            report(other + "\n");
+            return rankZero ? 1 : 0;  // rank 0's status is the job's
+        }
+        return Scan(job, commandLine, options, *root, separators, results, output, errors);
     } catch (const korvala::cli::UsageError& error) {
         report(std::string(error.what()) + "\n" + kUsage);
         return 2;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <mpi.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -94,9 +95,62 @@ Job::Job(int& argc, char**& argv) {
     MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided);
     MPI_Comm_rank(MPI_COMM_WORLD, &rank_);
     MPI_Comm_size(MPI_COMM_WORLD, &size_);
+    LearnThisMachine();
+}
+
+// The processes of the job on this machine: their affinities, for the share of the processors,
+// and their ranks and process ids, for saying that rank 0 ended (main.cpp).
+void Job::LearnThisMachine() {
+    MPI_Comm machine = MPI_COMM_NULL;
+    MPI_Comm_split_type(MPI_COMM_WORLD, MPI_COMM_TYPE_SHARED, 0, MPI_INFO_NULL, &machine);
+    int here = 1;
+    MPI_Comm_size(machine, &here);
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    if (sched_getaffinity(0, sizeof mine, &mine) != 0) {
+        CPU_ZERO(&mine);
+    }
+    std::vector<cpu_set_t> sets(static_cast<std::size_t>(here));
+    MPI_Allgather(&mine, sizeof mine, MPI_BYTE, sets.data(), sizeof mine, MPI_BYTE, machine);
+    double share = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &mine)) {
+            const auto sharing =
+                std::count_if(sets.begin(), sets.end(),
+                              [cpu](const cpu_set_t& set) { return CPU_ISSET(cpu, &set); });
+            share += 1.0 / static_cast<double>(sharing);
+        }
+    }
+    processorShare_ = std::max(1U, static_cast<unsigned>(share + 1e-9));
+
+    const std::array<int, 2> me{rank_, static_cast<int>(getpid())};
+    std::vector<std::array<int, 2>> ranks(static_cast<std::size_t>(here));
+    MPI_Allgather(me.data(), 2, MPI_INT, ranks.data(), 2, MPI_INT, machine);
+    void* flag = nullptr;
+    MPI_Win window = MPI_WIN_NULL;
+    MPI_Win_allocate_shared(sizeof(int), sizeof(int), MPI_INFO_NULL, machine, &flag, &window);
+    flags_ = MPI_Win_c2f(window);
+    myFlag_ = static_cast<volatile int*>(flag);
+    *myFlag_ = 0;
+    if (std::any_of(ranks.begin(), ranks.end(), [](const auto& rank) { return rank[0] == 0; })) {
+        for (int i = 0; i < here; ++i) {
+            if (ranks[static_cast<std::size_t>(i)][0] < rank_) {
+                MPI_Aint bytes = 0;
+                int unit = 0;
+                void* theirs = nullptr;
+                MPI_Win_shared_query(window, i, &bytes, &unit, &theirs);
+                lowerRanksHere_.push_back(Neighbour{ranks[static_cast<std::size_t>(i)][1],
+                                                    static_cast<volatile int*>(theirs)});
+            }
+        }
+    }
+    MPI_Barrier(machine);  // every flag is 0 before any is read
+    MPI_Comm_free(&machine);
 }
 
 Job::~Job() {
+    MPI_Win window = MPI_Win_f2c(flags_);
+    MPI_Win_free(&window);
     MPI_Finalize();
 }
 
@@ -111,12 +165,25 @@ std::optional<std::string> Job::Broadcast(const std::optional<std::string>& text
     return received;
 }
 
+bool Job::Broadcast(bool flag) const {
+    int value = flag ? 1 : 0;
+    MPI_Bcast(&value, 1, MPI_INT, 0, MPI_COMM_WORLD);
+    return value != 0;
+}
+
+std::vector<std::int64_t> Job::Gather(const std::vector<std::int64_t>& mine) const {
+    std::vector<std::int64_t> all(rank_ == 0 ? mine.size() * static_cast<std::size_t>(size_) : 0);
+    MPI_Gather(mine.data(), static_cast<int>(mine.size()), MPI_INT64_T, all.data(),
+               static_cast<int>(mine.size()), MPI_INT64_T, 0, MPI_COMM_WORLD);
+    return all;
+}
+
 std::optional<Job::Part> Job::Reduce(const Part& mine) const {
-    constexpr int kFields = 7;
+    constexpr int kFields = 8;
     const std::int64_t sent[kFields] = {mine.complete ? 1 : 0, mine.totals.ItemCount - 1,
                                         mine.totals.FileCount, mine.totals.FolderCount,
                                         mine.totals.TotalSize, mine.totals.FileBytes,
-                                        mine.workReceived};
+                                        mine.workReceived,     mine.threads};
     std::vector<std::int64_t> all(rank_ == 0 ? std::size_t{kFields} * size_ : 0);
     MPI_Gather(sent, kFields, MPI_INT64_T, all.data(), kFields, MPI_INT64_T, 0, MPI_COMM_WORLD);
     if (rank_ != 0) {
@@ -128,6 +195,7 @@ std::optional<Job::Part> Job::Reduce(const Part& mine) const {
     std::int64_t files = 0;
     std::int64_t folders = 0;
     sum.fewestEntries = INT64_MAX;
+    sum.threads = INT64_MAX;
     for (int rank = 0; rank < size_; ++rank) {
         const std::int64_t* part = all.data() + std::size_t{kFields} * rank;
         sum.complete = sum.complete && part[0] == 1;
@@ -139,6 +207,8 @@ std::optional<Job::Part> Job::Reduce(const Part& mine) const {
         sum.workReceived += part[6];
         sum.fewestEntries = std::min(sum.fewestEntries, part[1]);
         sum.mostEntries = std::max(sum.mostEntries, part[1]);
+        sum.threads = std::min(sum.threads, part[7]);
+        sum.mostThreads = std::max(sum.mostThreads, part[7]);
     }
     if (!sum.complete) {
         return sum;

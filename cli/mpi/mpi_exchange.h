@@ -30,6 +30,26 @@ public:
 
     // Rank 0's text, on every rank; nullopt when rank 0 gives none.
     std::optional<std::string> Broadcast(const std::optional<std::string>& text) const;
+    // Rank 0's flag, on every rank.
+    bool Broadcast(bool flag) const;
+    // Every rank's `mine` (the same size on every rank), one after another in rank order, on
+    // rank 0; empty on the others.
+    std::vector<std::int64_t> Gather(const std::vector<std::int64_t>& mine) const;
+
+    // The threads that this process's share of its machine gives: the processors it may run on
+    // (its affinity), each shared evenly among the job's processes on this machine that may run
+    // on it, added up and rounded down; at least 1.
+    unsigned ProcessorShare() const { return processorShare_; }
+    // A flag of each process of the job on this machine, in memory they share, that a signal
+    // handler may read and set; for saying that rank 0 ended (main.cpp).
+    struct Neighbour {
+        int pid;
+        volatile int* flag;
+    };
+    volatile int* MyFlag() const { return myFlag_; }
+    // When rank 0 runs on this machine, the ranks below this one here, rank 0 among them; empty
+    // otherwise.
+    const std::vector<Neighbour>& LowerRanksHere() const { return lowerRanksHere_; }
     // One process's outcome of the walk.
     struct Part {
         bool complete = false;  // walked to the end, without an error anywhere
@@ -38,6 +58,9 @@ public:
         // In the sum: the fewest and the most entries one process counted.
         std::int64_t fewestEntries = 0;
         std::int64_t mostEntries = 0;
+        // Its threads; in the sum, the fewest and the most of a process.
+        std::int64_t threads = 0;
+        std::int64_t mostThreads = 0;
     };
     // Every rank's part, added up on rank 0 with the same range checks as one walk's figures
     // (EIntOverflow when they do not fit): complete only if every part is. The other ranks get
@@ -45,8 +68,14 @@ public:
     std::optional<Part> Reduce(const Part& mine) const;
 
 private:
+    void LearnThisMachine();
+
     int rank_ = 0;
     int size_ = 1;
+    unsigned processorShare_ = 1;
+    int flags_ = 0;  // MPI_Win
+    volatile int* myFlag_ = nullptr;
+    std::vector<Neighbour> lowerRanksHere_;
 };
 
 // The job's walk stopped because a process met an error: rank 0 names it by walking alone.

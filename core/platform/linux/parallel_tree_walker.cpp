@@ -53,7 +53,7 @@ public:
     std::vector<std::string> GiveAway() override {
         std::vector<std::string> paths;
         for (WalkJob& job : state_.TakeHalf()) {
-            paths.push_back(std::move(job.path));  // its descriptor is closed here
+            paths.push_back(std::move(job.path));  // a descriptor it holds is closed here
         }
         return paths;
     }
@@ -96,7 +96,9 @@ void ParallelTreeWalker::WalkCurrentDirectory() {
 void ParallelTreeWalker::WalkShared(WorkExchange& exchange, bool fromRoot) {
     WalkJob rootJob;
     try {
-        rootJob = OpenRoot(root_);
+        // Only opened to go on from: the worker that takes the root lists it, in this process or
+        // another, so that no directory is opened for listing twice.
+        rootJob = OpenRoot(root_, false);
     } catch (...) {
         // The other processes wait for this one: it takes part until they have stopped.
         const std::exception_ptr error = std::current_exception();
@@ -112,9 +114,9 @@ void ParallelTreeWalker::WalkShared(WorkExchange& exchange, bool fromRoot) {
     WalkFrom(std::move(rootJob), &exchange, fromRoot);
 }
 
-WalkJob ParallelTreeWalker::OpenRoot(const std::string& path) {
+WalkJob ParallelTreeWalker::OpenRoot(const std::string& path, bool forListing) {
     WalkJob rootJob;
-    int fd = OpenPath(ops_, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = forListing ? OpenPath(ops_, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -EACCES;
     if (fd == -EACCES) {
         rootJob.readable = false;  // a directory that cannot be read counts as empty
         fd = OpenPath(ops_, path, O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -179,7 +181,7 @@ void ParallelTreeWalker::WalkFrom(WalkJob rootJob, WorkExchange* exchange, bool 
             state.Share(sharedRoot);
         }
         if (fromRoot) {
-            state.Push(std::move(rootJob));
+            state.Push(exchange ? WalkJob{} : std::move(rootJob));  // "" is the root's path
         }
         MakeWorkers(state, plan.workers, static_cast<bool>(progress_) || exchange, workers);
         // With little address space, fewer threads, or none and this one alone.

@@ -92,7 +92,7 @@ public:
     std::size_t PeakHeld() const { return peakHeld_; }
 
 private:
-    WalkJob OpenRoot(const std::string& path);
+    WalkJob OpenRoot(const std::string& path, bool forListing = true);
     void WalkFrom(WalkJob rootJob, WorkExchange* exchange = nullptr, bool fromRoot = true);
     void MakeWorkers(WalkState& state, unsigned count, bool reportProgress,
                      std::vector<std::unique_ptr<ParallelWorker>>& workers);

@@ -140,6 +140,14 @@ void ParallelWorker::Walk(WalkJob job) {
 // the way, as this process sees them, are its loop guard. It was checked for loops and pseudo file
 // systems where it was found.
 void ParallelWorker::Open(WalkJob& job, const SharedRoot& root) {
+    if (job.parent) {
+        // Handed over here unopened: its identity and loop guard came with it.
+        const std::size_t slash = job.path.rfind('/');
+        OpenLast(job, job.parent->Get(),
+                 job.path.c_str() + (slash == std::string::npos ? 0 : slash + 1));
+        job.parent.reset();
+        return;
+    }
     auto above = std::make_shared<DirectoryPath>();
     if (!job.path.empty()) {
         above->push_back(root.identity);
@@ -162,21 +170,26 @@ void ParallelWorker::Open(WalkJob& job, const SharedRoot& root) {
         above->push_back(DirectoryIdentity{status.st_dev, status.st_ino});
     }
     const std::string name = job.path.empty() ? "." : job.path.substr(begin);
-    int fd = ops_.OpenAt(atFd(), name.c_str(), kListFlags);
+    OpenLast(job, atFd(), name.c_str());
+    struct stat status {};
+    if (const int result = ops_.Stat(job.fd.Get(), &status); result < 0) {
+        ThrowInOut(result);
+    }
+    job.identity = DirectoryIdentity{status.st_dev, status.st_ino};
+    job.above = std::move(above);
+}
+
+// Opens the job's directory `name` in `at` for listing, or only to go on from.
+void ParallelWorker::OpenLast(WalkJob& job, int at, const char* name) {
+    int fd = ops_.OpenAt(at, name, kListFlags);
     if (fd == -EACCES) {
         job.readable = false;
-        fd = ops_.OpenAt(atFd(), name.c_str(), kEnterFlags);
+        fd = ops_.OpenAt(at, name, kEnterFlags);
     }
     if (fd < 0) {
         ThrowInOut(fd);
     }
     job.fd = UniqueFd(fd);
-    struct stat status {};
-    if (const int result = ops_.Stat(fd, &status); result < 0) {
-        ThrowInOut(result);
-    }
-    job.identity = DirectoryIdentity{status.st_dev, status.st_ino};
-    job.above = std::move(above);
 }
 
 // The path below the root of a subdirectory of levels_[k], for another process to find it by.
@@ -610,6 +623,9 @@ bool ParallelWorker::HandOverOne(std::size_t k) {
         Refuse(level.recordId, subdirectory.position, EntryMark::Loop);
         return true;
     }
+    if (state_.Shared() && subdirectory.identity.device == level.identity.device) {
+        return HandOverUnopened(k);
+    }
     bool readable = true;
     int flags = kListFlags;
     int fd;
@@ -640,6 +656,40 @@ bool ParallelWorker::HandOverOne(std::size_t k) {
         Refuse(level.recordId, subdirectory.position, EntryMark::OtherFileSystem);
         return true;
     }
+    std::string path =
+        state_.Shared() || state_.KeepsGoing() ? PathBelowRoot(k, subdirectory) : std::string();
+    ListingPositions positions = state_.KeepsGoing() || ordered_ != nullptr
+                                     ? PositionsBelow(k, subdirectory)
+                                     : ListingPositions();
+    state_.Push(WalkJob{std::move(opened), subdirectory.identity, readable, PathForJobs(k),
+                        std::move(path), std::move(positions), level.recordId,
+                        subdirectory.position, nullptr});
+    return true;
+}
+
+// Hands over a subdirectory of levels_[k] with that level's descriptor, for the worker that
+// takes it to open, in a walk shared with other processes. It is on the file system of its
+// parent, so it holds no pseudo file system; one that starts another file system is opened and
+// checked here, as in a walk of one process.
+bool ParallelWorker::HandOverUnopened(std::size_t k) {
+    Level& level = levels_[k];
+    if (!level.fdForJobs) {
+        const int fd = fcntl(level.fd.Get(), F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) {
+            return false;  // left for this worker to enter when it comes to it
+        }
+        level.fdForJobs = std::make_shared<const UniqueFd>(fd);
+    }
+    const Subdirectory& subdirectory = subdirectories_[level.next++];
+    state_.Push(WalkJob{UniqueFd(), subdirectory.identity, true, PathForJobs(k),
+                        PathBelowRoot(k, subdirectory), ListingPositions(), level.recordId,
+                        subdirectory.position, level.fdForJobs});
+    return true;
+}
+
+// The loop guard of the directories handed over from levels_[k]: those from the root down to it.
+const std::shared_ptr<const DirectoryPath>& ParallelWorker::PathForJobs(std::size_t k) {
+    Level& level = levels_[k];
     if (!level.pathForJobs) {
         auto path = std::make_shared<DirectoryPath>(*above_);
         for (std::size_t i = 0; i <= k; ++i) {
@@ -647,15 +697,7 @@ bool ParallelWorker::HandOverOne(std::size_t k) {
         }
         level.pathForJobs = std::move(path);
     }
-    std::string path =
-        state_.Shared() || state_.KeepsGoing() ? PathBelowRoot(k, subdirectory) : std::string();
-    ListingPositions positions = state_.KeepsGoing() || ordered_ != nullptr
-                                     ? PositionsBelow(k, subdirectory)
-                                     : ListingPositions();
-    state_.Push(WalkJob{std::move(opened), subdirectory.identity, readable, level.pathForJobs,
-                        std::move(path), std::move(positions), level.recordId,
-                        subdirectory.position});
-    return true;
+    return level.pathForJobs;
 }
 
 // Whether `identity` is one of the directories from the root down to levels_[k].

@@ -65,11 +65,13 @@ private:
         std::size_t name;        // offset in names_ of its name; kNoName for a job's first level
         std::uint32_t position;  // in its parent's listing, but for a job's first level
         std::uint64_t recordId;  // of its record, in a walk that orders its entries
+        std::shared_ptr<const UniqueFd> fdForJobs = nullptr;  // as pathForJobs, in a shared walk
     };
     static constexpr std::size_t kNoName = static_cast<std::size_t>(-1);
 
     void Walk(WalkJob job);
     void Open(WalkJob& job, const SharedRoot& root);
+    void OpenLast(WalkJob& job, int at, const char* name);
     std::string PathBelowRoot(std::size_t k, const Subdirectory& subdirectory) const;
     ListingPositions PositionsBelow(std::size_t k, const Subdirectory& subdirectory) const;
     void LeaveOut(long negativeErrno, std::size_t k, const Subdirectory& subdirectory);
@@ -91,6 +93,8 @@ private:
     bool GiveUpOldestDescriptor(std::size_t keep);
     void HandOver();
     bool HandOverOne(std::size_t k);
+    bool HandOverUnopened(std::size_t k);
+    const std::shared_ptr<const DirectoryPath>& PathForJobs(std::size_t k);
     bool IsOnPathTo(std::size_t k, const DirectoryIdentity& identity) const;
     void Unwind();
 

@@ -46,6 +46,11 @@ struct WalkJob {
     // Where its record goes, in a walk that orders its entries (DirectoryRecord).
     std::uint64_t recordParent = DirectoryRecord::kNoParent;
     std::uint32_t recordPosition = 0;
+    // In a walk shared with other processes, a directory handed over within this process is not
+    // opened by the worker that found it, since one given on to another process would be opened
+    // twice (on a cluster file system every open is a round trip): it comes with its parent open
+    // instead, and the worker that takes it opens it there.
+    std::shared_ptr<const UniqueFd> parent;
 };
 
 // The root of a walk shared with walks in other processes, from which a worker opens the

@@ -3,7 +3,7 @@
 # same standard output, standard error (the program's name aside) and exit status, for 1, 2, 4 and
 # 8 processes, with one thread each and with three.
 # Usage: mpi_test.sh GROUP KORVALA_SCAN KORVALA_SCAN_MPI HOSTILE_CALLS_SO, GROUP one of fixtures,
-# hostile, errors.
+# hostile, errors, cluster.
 set -uo pipefail
 group=$1 scan=$2 scan_mpi=$3 hostile=$4
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -97,11 +97,26 @@ expect_walked_across() {
         for jobs in 1 3; do
             "${mpirun[@]}" -n "$processes" "$scan_mpi" --verbose --jobs "$jobs" "$dir" \
                 >/dev/null 2>"$work/verbose.err"
-            grep -q "^korvala-scan-mpi: $processes processes of $jobs threads; walk [0-9.]* s," \
+            local threads="$jobs threads"
+            [ "$jobs" != 1 ] || threads="1 thread"
+            grep -q "^korvala-scan-mpi: $processes processes of $threads; walk [0-9.]* s," \
                 "$work/verbose.err" ||
                 fail "$processes processes of $jobs threads: $(cat "$work/verbose.err")"
         done
     done
+}
+
+# die_in_walk MPIRUN...: the job, into got.out and got.err, with its status. A process given no
+# work by the others never meets the directory it is to die in: then the job runs again, a few
+# times at most.
+die_in_walk() {
+    local attempt status
+    for attempt in 1 2 3 4 5; do
+        timeout 120 "$@" >"$work/got.out" 2>"$work/got.err"
+        status=$?
+        [ "$status" -eq 0 ] || break
+    done
+    return "$status"
 }
 
 case $group in
@@ -159,15 +174,121 @@ errors)
     die=$(tree die)
     for processes_rank in 2:1 4:0 8:5; do
         processes=${processes_rank%:*} rank=${processes_rank#*:}
-        timeout 120 mpirun --oversubscribe --allow-run-as-root "${transport[@]}" -n "$processes" \
-            -x LD_PRELOAD="$hostile" -x KORVALA_TEST_DIE_RANK="$rank" "$scan_mpi" "$die" \
-            >"$work/got.out" 2>"$work/got.err"
+        die_in_walk mpirun --oversubscribe --allow-run-as-root "${transport[@]}" -n "$processes" \
+            -x LD_PRELOAD="$hostile" -x KORVALA_TEST_DIE_RANK="$rank" "$scan_mpi" "$die"
         status=$?
         case="rank $rank of $processes killed"
         [ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "$case: exit status $status"
         [ ! -s "$work/got.out" ] || fail "$case: results printed: $(cat "$work/got.out")"
         [ -s "$work/got.err" ] || fail "$case: no message"
     done
+    ;;
+cluster)
+    # Every process checks that it sees rank 0's root, in a mount namespace of the test's own
+    # for the process that sees another tree there: an empty directory mounted over the root,
+    # or over the directory that holds it, so that the root is missing. As root only: a process
+    # in a user namespace of its own never joins the job.
+    mkdir -p "$work/shared" "$work/empty"
+    shared=$(python3 "$here/make_tree.py" wide "$work/shared/wide" && echo "$work/shared/wide")
+    namespace=(unshare -m)
+    [ "$(id -u)" -eq 0 ] || namespace=(false)
+    # other-root.sh RANK OVER COMMAND...: process RANK sees an empty directory mounted over OVER.
+    cat >"$work/other-root.sh" <<'SCRIPT'
+rank=$1 over=$2
+shift 2
+if [ "$OMPI_COMM_WORLD_RANK" = "$rank" ]; then
+    exec $NAMESPACE sh -c 'mount --bind "$0" "$1" && shift && exec "$@"' "$EMPTY" "$over" "$@"
+fi
+exec "$@"
+SCRIPT
+    if "${namespace[@]}" mount --bind "$work/empty" "$shared" 2>/dev/null; then
+        for case in "2 $shared" "1 $work/shared"; do
+            rank=${case%% *} over=${case#* }
+            timeout 120 "${mpirun[@]}" -n 4 -x NAMESPACE="${namespace[*]}" -x EMPTY="$work/empty" \
+                sh "$work/other-root.sh" "$rank" "$over" "$scan_mpi" "$shared" \
+                >"$work/got.out" 2>"$work/got.err"
+            status=$?
+            if [ "$rank" = 2 ]; then
+                want="^korvala-scan-mpi: process 2 sees another tree at $shared: a directory of inode [0-9]* holding 0 names, where process 0 sees a directory of inode [0-9]* holding 30 names\.\$"
+            else
+                want="^korvala-scan-mpi: process 1 does not see the tree: $shared: File not found\.\$"
+            fi
+            [ "$status" -eq 1 ] || fail "process $rank sees another root: exit status $status"
+            [ ! -s "$work/got.out" ] || fail "process $rank sees another root: $(cat "$work/got.out")"
+            [ "$(wc -l <"$work/got.err")" -eq 1 ] && grep -q "$want" "$work/got.err" ||
+                fail "process $rank sees another root: $(cat "$work/got.err")"
+        done
+    else
+        echo "SKIP: a process that sees another root: needs root and mount namespaces" >&2
+    fi
+
+    # Rank 0 killed in the middle of the walk, under -q: the lowest rank left says so.
+    die=$(tree die)
+    for processes in 2 4 8; do
+        die_in_walk "${mpirun[@]}" -n "$processes" -x LD_PRELOAD="$hostile" \
+            -x KORVALA_TEST_DIE_RANK=0 "$scan_mpi" "$die"
+        status=$?
+        case="rank 0 of $processes killed"
+        [ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "$case: exit status $status"
+        [ ! -s "$work/got.out" ] || fail "$case: results printed: $(cat "$work/got.out")"
+        [ "$(cat "$work/got.err")" = "korvala-scan-mpi: process 0 ended; no results." ] ||
+            fail "$case: $(cat "$work/got.err")"
+    done
+
+    # The threads a process: its processors shared among the job's processes that may run on
+    # them, as each process's affinity under the same binding gives them; --jobs overrides.
+    wide=$(tree wide)
+    expect_threads() {  # WANTED_OR_EMPTY COMMAND_PREFIX... -- MPIRUN_OPTIONS...
+        local want=$1 prefix=() options
+        shift
+        while [ "$1" != -- ]; do prefix+=("$1") && shift; done
+        shift
+        options=("$@")
+        if [ -z "$want" ]; then
+            want=$("${prefix[@]}" "${mpirun[@]}" "${options[@]}" python3 -c \
+                'import os; print(" ".join(map(str, os.sched_getaffinity(0))))' |
+                python3 -c '
+import sys
+from fractions import Fraction
+sets = [set(map(int, line.split())) for line in sys.stdin]
+shares = [max(1, int(sum(Fraction(1, sum(c in t for t in sets)) for c in s))) for s in sets]
+low, high = min(shares), max(shares)
+print(f"{low} thread" if high == 1 else f"{low} threads" if low == high else f"{low} to {high} threads")')
+        fi
+        "${prefix[@]}" "${mpirun[@]}" "${options[@]}" "$scan_mpi" --verbose "${jobs[@]}" "$wide" \
+            >/dev/null 2>"$work/verbose.err"
+        local processes="${options[*]}"
+        processes=${processes##*-n }
+        processes=${processes%% *}
+        [ "$processes" = 1 ] && processes="1 process" || processes="$processes processes"
+        grep -q "^korvala-scan-mpi: $processes of $want; walk" "$work/verbose.err" ||
+            fail "${prefix[*]} mpirun ${options[*]} ${jobs[*]}: not $want: $(cat "$work/verbose.err")"
+    }
+    jobs=()
+    expect_threads "1 thread" -- --bind-to core -n 2
+    expect_threads "" -- --bind-to socket -n 4
+    expect_threads "" -- --bind-to none -n 3
+    expect_threads "$(nproc) threads" -- --bind-to none -n 1
+    cpus=$(python3 -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0))[:5])))')
+    if [ "$(nproc)" -ge 5 ]; then
+        expect_threads "2 threads" taskset -c "$cpus" -- --bind-to none -n 2
+        expect_threads "5 threads" taskset -c "$cpus" -- --bind-to none -n 1
+    fi
+    jobs=(--jobs 3)
+    expect_threads "3 threads" -- --bind-to core -n 2
+
+    # --results: rank 0 writes the lines itself, and a write that fails is its error.
+    "$scan" "$wide" >"$work/want.out"
+    "${mpirun[@]}" -n 3 "$scan_mpi" --results "$work/results" "$wide" >"$work/got.out" 2>&1
+    status=$?
+    [ "$status" -eq 0 ] && [ ! -s "$work/got.out" ] && cmp -s "$work/want.out" "$work/results" ||
+        fail "--results FILE: status $status, $(cat "$work/got.out" "$work/results")"
+    "${mpirun[@]}" -n 3 "$scan_mpi" --results=/dev/full "$wide" >"$work/got.out" 2>"$work/got.err"
+    status=$?
+    [ "$status" -eq 1 ] && [ ! -s "$work/got.out" ] &&
+        grep -qx "korvala-scan-mpi: /dev/full: .*" "$work/got.err" &&
+        [ "$(wc -l <"$work/got.err")" -eq 1 ] ||
+        fail "--results /dev/full: status $status, $(cat "$work/got.out" "$work/got.err")"
     ;;
 *)
     echo "unknown group $group" >&2

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -113,6 +115,7 @@ private:
 // The real calls, except that every listing below the root waits until the pool has handed a
 // directory over, so that however fast the first walk is, the others have a share of its work.
 // The wait is bounded: an exchange that never hands over fails the test instead of hanging it.
+// Counts how often each directory is opened for listing, as a cluster client would.
 class ListingsHeldUntilHandedOver final : public PosixDirectoryOps {
 public:
     explicit ListingsHeldUntilHandedOver(const std::string& root) {
@@ -138,8 +141,26 @@ public:
         return PosixDirectoryOps::ReadEntries(fd, buffer, size);
     }
 
+    int OpenAt(int dirFd, const char* name, int flags) override {
+        const int fd = PosixDirectoryOps::OpenAt(dirFd, name, flags);
+        struct stat status {};
+        if (fd >= 0 && (flags & O_PATH) == 0 && ::fstat(fd, &status) == 0 &&
+            S_ISDIR(status.st_mode)) {
+            const std::lock_guard lock(mutex_);
+            ++opened_[status.st_ino];
+        }
+        return fd;
+    }
+
+    // The directories opened for listing, by inode, and how often each was.
+    std::map<ino_t, int> Opened() {
+        const std::lock_guard lock(mutex_);
+        return opened_;
+    }
+
 private:
     ino_t root_ = 0;
+    std::map<ino_t, int> opened_;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool released_ = false;
@@ -244,6 +265,25 @@ TEST_P(SharedWalkTest, WalksTogetherCountWhatOneThreadCounts) {
     EXPECT_TRUE(outcome.errors.empty());
     EXPECT_EQ(outcome.totals, expected);
     EXPECT_GT(outcome.handedOver, 0);
+}
+
+// Each open is a round trip to a cluster file system's metadata server: a directory handed from
+// one walk to another is opened once, by the walk that lists it, and only one walk opens the root
+// for listing.
+TEST_P(SharedWalkTest, EachDirectoryIsOpenedOnce) {
+    const TempTree tree;
+    MakeTree(tree);
+    const ScanStatistics expected = OneThread(tree.Root());
+    ListingsHeldUntilHandedOver ops(tree.Root());
+    const Outcome outcome =
+        Shared(tree.Root(), GetParam().walks, GetParam().workers, ops, [&ops] { ops.Release(); });
+    ASSERT_TRUE(outcome.errors.empty());
+    ASSERT_GT(outcome.handedOver, 0);
+    const std::map<ino_t, int> opened = ops.Opened();
+    EXPECT_EQ(opened.size(), static_cast<std::size_t>(expected.FolderCount) + 1);
+    for (const auto& [inode, times] : opened) {
+        EXPECT_EQ(times, 1) << "directory of inode " << inode;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, SharedWalkTest,
