@@ -2,25 +2,18 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "cli/breakdown_report.h"
+#include "cli/breakdown_outputs.h"
 #include "cli/command_line.h"
-#include "cli/export_output.h"
-#include "cli/export_timestamp.h"
 #include "cli/failure_text.h"
 #include "cli/output_stream.h"
 #include "cli/progress_printer.h"
 #include "cli/written_output.h"
-#include "core/breakdown/depth_lines.h"
-#include "core/breakdown/fan_out_sink.h"
-#include "core/breakdown/json_export_writer.h"
-#include "core/breakdown/largest_entries.h"
 #include "core/current_directory.h"
 #include "core/errors.h"
 #include "core/scan.h"
@@ -47,30 +40,8 @@ using korvala::cli::WriteResults;
 // taken from where the program was started, and the lines of --top and --depth follow the four.
 int Scan(const korvala::cli::CommandLine& commandLine, const korvala::Separators& separators,
          OutputStream& output, OutputStream& errors) {
-    const korvala::cli::BreakdownOptions& breakdown = commandLine.breakdown;
-    const bool diskUsage = breakdown.counting.diskUsage;
-    std::optional<korvala::cli::ExportOutput> exported;
-    std::optional<korvala::JsonExportWriter> writer;
-    std::optional<korvala::LargestEntries> largest;
-    std::optional<korvala::DepthLines> depthLines;
-    std::vector<korvala::EntrySink*> sinks;
-    if (breakdown.exportFile) {
-        const std::int64_t timestamp = korvala::cli::ExportTimestamp();
-        exported.emplace(*breakdown.exportFile);
-        writer.emplace(*exported,
-                       korvala::ExportMetadata{"korvala-scan", KORVALA_VERSION, timestamp},
-                       diskUsage);
-        sinks.push_back(&*writer);
-    }
-    if (breakdown.top > 0) {
-        sinks.push_back(&largest.emplace(breakdown.top, diskUsage));
-    }
-    if (breakdown.depth) {
-        sinks.push_back(&depthLines.emplace(*breakdown.depth, diskUsage));
-    }
-    korvala::FanOutSink fanOut(sinks);
-    // With the export on standard output, everything else goes to standard error.
-    OutputStream& results = exported && exported->IsStandardOutput() ? errors : output;
+    korvala::cli::BreakdownOutputs breakdown(commandLine.breakdown);
+    OutputStream& results = breakdown.ResultsOn(output, errors);
 
     const std::string root = korvala::EnterScanRoot(commandLine.directory);
     const auto start = std::chrono::steady_clock::now();
@@ -82,13 +53,7 @@ int Scan(const korvala::cli::CommandLine& commandLine, const korvala::Separators
     korvala::ProgressSink progress = [](std::string_view) {};
     korvala::ScanOptions options{.jobs = commandLine.jobs.value_or(0),
                                  .keepGoing = commandLine.keepGoing};
-    options.counting = breakdown.counting;
-    if (!sinks.empty()) {
-        options.entries = sinks.size() == 1 ? sinks.front() : &fanOut;
-    }
-    if (exported) {
-        options.leftOut = exported->Written();
-    }
+    breakdown.Configure(options);
     if (commandLine.progress) {
         printer.emplace(errors, korvala::WalkThreads(options) > 1
                                     ? korvala::cli::ProgressPace::Periodic
@@ -106,12 +71,9 @@ int Scan(const korvala::cli::CommandLine& commandLine, const korvala::Separators
     }
     errors.Write(named);  // as a failure's own report: nothing more to say when it cannot be
 
-    if (exported) {
-        exported->Commit();  // the walk was whole: the export's arrays are closed
-    }
+    breakdown.Commit();  // the walk was whole: the export's arrays are closed
     WriteResults(results, root, separators);
-    WriteAll(results, korvala::cli::BreakdownReport(largest ? &*largest : nullptr,
-                                                    depthLines ? &*depthLines : nullptr));
+    WriteAll(results, breakdown.Report());
     if (commandLine.verbose) {
         const std::chrono::duration<double> walk = std::chrono::steady_clock::now() - start;
         char seconds[32];

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/breakdown_outputs.h"
 #include "cli/command_line.h"
 #include "cli/failure_text.h"
 #include "cli/mpi/end_signals.h"
@@ -41,6 +42,8 @@ constexpr std::chrono::milliseconds kProgressInterval{50};
 const char* const kUsage =
     "Usage: mpirun -n PROCESSES korvala-scan-mpi [--progress] [--jobs N] [--keep-going]\n"
     "                                             [--verbose] [--results FILE] [DIRECTORY]\n"
+    "         and beyond the four lines [--export FILE] [--top N] [--depth N]\n"
+    "         and to count otherwise [--all] [--one-file-system] [--disk-usage]\n"
     "Counts the folders, files and bytes below DIRECTORY (default: the current directory)\n"
     "with the walk spread over the processes of an MPI job, and prints the four result\n"
     "lines once, as korvala-scan does. Every process must see the same tree there.\n"
@@ -57,6 +60,9 @@ const char* const kUsage =
     "                  error\n"
     "  --results FILE  rank 0 writes the four lines to FILE instead of standard output,\n"
     "                  so that a failed write is an error and exit status 1\n"
+    "  -o, --export FILE, --top N, --depth N, --all, -x, --one-file-system, --disk-usage\n"
+    "                  as korvala-scan's, with the same file and lines; with any of\n"
+    "                  them rank 0 walks alone, on its own threads\n"
     "  --help          show this help and exit\n"
     "  --version       show the version and exit\n";
 
@@ -223,6 +229,63 @@ int Scan(const korvala::mpi::Job& job, const korvala::cli::CommandLine& commandL
     return skipped.empty() ? 0 : 1;
 }
 
+// The scan of a breakdown (the export, the largest entries, the depth lines, another counting
+// rule), on rank 0 alone and on its own threads: those are written in the one-thread walk's
+// order, which the walk of one process keeps, and give the same file and lines as korvala-scan.
+// The other processes have no part in it. Returns the exit status; throws as korvala-scan does.
+int ScanAlone(const korvala::cli::CommandLine& commandLine, const korvala::mpi::MpiOptions& options,
+              const std::string& root, const korvala::Separators& separators,
+              korvala::cli::BreakdownOutputs& breakdown,
+              std::optional<korvala::mpi::ResultsFile>& results, OutputStream& output,
+              OutputStream& errors) {
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<korvala::cli::ProgressPrinter> printer;
+    korvala::ProgressSink progress = [](std::string_view) {};
+    korvala::ScanOptions scanOptions{.jobs = options.jobsGiven ? *commandLine.jobs : 0,
+                                     .keepGoing = commandLine.keepGoing};
+    breakdown.Configure(scanOptions);
+    if (commandLine.progress) {
+        printer.emplace(errors, korvala::WalkThreads(scanOptions) > 1
+                                    ? korvala::cli::ProgressPace::Periodic
+                                    : korvala::cli::ProgressPace::EveryEntry);
+        progress = [&printer](std::string_view line) { printer->Show(line); };
+    }
+    // Rank 0 is still in the directory it entered and named.
+    const korvala::SkippedDirectories skipped =
+        korvala::RunScanOfCurrentDirectory(root, progress, separators, scanOptions);
+    if (printer) {
+        printer->Finish();
+    }
+    std::string named;
+    for (const korvala::EInOutError& error : skipped) {
+        named += std::string(kProgram) + ": " + korvala::cli::FailureText(error) + "\n";
+    }
+    errors.Write(named);
+    breakdown.Commit();
+    std::string text;
+    for (const std::string& line :
+         korvala::ResultLines(korvala::ScanTotals.FolderCount, korvala::ScanTotals.FileCount,
+                              korvala::ScanTotals.FileBytes, root, separators)) {
+        text += line + "\n";
+    }
+    text += breakdown.Report();
+    if (results) {
+        results->WriteAndClose(text);
+    } else {
+        WriteAll(breakdown.ResultsOn(output, errors), text);
+    }
+    if (options.verbose) {
+        char walk[200];
+        std::snprintf(
+            walk, sizeof walk, "; walk %.3f s, by process 0 alone for the breakdown\n",
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        WriteAll(errors, std::string(kProgram) + ": " +
+                             Counted(korvala::WalkThreads(scanOptions), "thread", "threads") +
+                             walk);
+    }
+    return skipped.empty() ? 0 : 1;
+}
+
 // The program on one rank: every rank reads the command line and walks its part; rank 0 speaks.
 int Run(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
@@ -253,10 +316,16 @@ int Run(int argc, char** argv) {
         std::optional<std::string> root;
         std::exception_ptr rootError;
         std::optional<korvala::mpi::ResultsFile> results;
+        const bool breakdownAsked = korvala::cli::BreakdownOutputs::Asked(commandLine.breakdown);
+        std::optional<korvala::cli::BreakdownOutputs> breakdown;
         if (rankZero) {
             try {
                 if (options.results) {
                     results.emplace(*options.results);  // before a walk that may be long
+                }
+                if (breakdownAsked) {
+                    // The export's FILE is taken from where the program was started.
+                    breakdown.emplace(commandLine.breakdown);
                 }
                 root = korvala::EnterScanRoot(commandLine.directory);
             } catch (...) {
@@ -273,6 +342,11 @@ int Run(int argc, char** argv) {
         if (std::string other; RootsDiffer(job, *root, other)) {
             report(other + "\n");
             return rankZero ? 1 : 0;  // rank 0's status is the job's
+        }
+        if (breakdownAsked) {
+            return rankZero ? ScanAlone(commandLine, options, *root, separators, *breakdown,
+                                        results, output, errors)
+                            : 0;
         }
         return Scan(job, commandLine, options, *root, separators, results, output, errors);
     } catch (const korvala::cli::UsageError& error) {

@@ -89,6 +89,29 @@ expect_same_last_progress() {
     done
 }
 
+# expect_same_breakdown NAME DIRECTORY: with the breakdown's options, the same lines, status and
+# export file as korvala-scan's one-thread walk, for jobs of 1, 4 and 8 processes.
+expect_same_breakdown() {
+    local name=$1 dir=$2 shape
+    local breakdown=(--all --disk-usage --top 5 --depth 2)
+    SOURCE_DATE_EPOCH=1 "$scan" --jobs 1 "${breakdown[@]}" -o "$work/want.json" "$dir" \
+        >"$work/want.out" 2>"$work/want.err"
+    local want_status=$?
+    for shape in 1:1 4:1 8:3; do
+        local processes=${shape%:*} jobs=${shape#*:}
+        rm -f "$work/got.json"
+        timeout 120 "${mpirun[@]}" -n "$processes" -x SOURCE_DATE_EPOCH=1 "$scan_mpi" \
+            "${breakdown[@]}" --jobs "$jobs" -o "$work/got.json" "$dir" >"$work/got.out" \
+            2>"$work/got.err"
+        local got_status=$? case="$name, the breakdown on $processes processes of $jobs threads"
+        [ "$got_status" -eq "$want_status" ] ||
+            fail "$case: exit status $got_status, not $want_status: $(cat "$work/got.err")"
+        cmp -s "$work/want.out" "$work/got.out" ||
+            fail "$case: standard output differs: $(diff "$work/want.out" "$work/got.out")"
+        cmp -s "$work/want.json" "$work/got.json" || fail "$case: the export differs"
+    done
+}
+
 # The figures come from the walk across the processes, not from rank 0 walking again alone
 # after a failure, which would print the same: --verbose says which.
 expect_walked_across() {
@@ -130,6 +153,8 @@ fixtures)
     # there: through a link below it, not through one the shell entered.
     cd "$work" && expect_same "a relative root through a link" link/.
     expect_same "a wide tree" "$(tree wide)"
+    expect_same_breakdown "the fixture" "$work/fixture"
+    expect_same_breakdown "a wide tree" "$work/wide"
     expect_same_last_progress "$work/wide"
     expect_walked_across "$work/wide"
     ;;
