@@ -45,7 +45,9 @@ std::uint32_t DirectorySizes::NameStore::Add(std::string_view name) {
         blocks_.push_back(std::make_unique<char[]>(BlockSize));
         used_ = 0;
     }
-    std::memcpy(blocks_.back().get() + used_, name.data(), length);
+    if (length > 0) {  // an empty view may hold no pointer, which memcpy must not be given
+        std::memcpy(blocks_.back().get() + used_, name.data(), length);
+    }
     const auto offset = static_cast<std::uint32_t>((blocks_.size() - 1) * BlockSize + used_);
     used_ += length;
     return offset;

@@ -38,6 +38,8 @@ using testing::RecordingSink;
 using testing::TempTree;
 
 const Separators kSeparators{".", ","};
+// The walker keeps a reference to its progress sink, so the tests give it one that outlives it.
+const ProgressSink kNoProgress;
 
 // The real system calls, except that a directory whose name begins with "noopen" cannot be
 // opened at all, and one whose name begins with "nolist" only to be entered: a directory the
@@ -305,7 +307,7 @@ TEST_F(ParallelEntries, AStageOnASmallBudgetStaysWithinItAndGivesTheSameStream) 
         RecordingSink sink;
         ScanTotals = ScanStatistics{};
         ScanTotals.ItemCount = 1;
-        ParallelTreeWalker walker(tree.Root(), jobs, nullptr, kSeparators, ScanTotals,
+        ParallelTreeWalker walker(tree.Root(), jobs, kNoProgress, kSeparators, ScanTotals,
                                   SystemDirectoryOps());
         walker.Count(ScanOptions{.entries = &sink}, kBudget);
         walker.Walk();
@@ -335,7 +337,7 @@ TEST_F(ParallelEntries, WithNoThreadToBeHadTheCallingThreadWalksThenEmits) {
         RecordingSink sink;
         ScanTotals = ScanStatistics{};
         ScanTotals.ItemCount = 1;
-        ParallelTreeWalker walker(tree.Root(), 8, nullptr, kSeparators, ScanTotals,
+        ParallelTreeWalker walker(tree.Root(), 8, kNoProgress, kSeparators, ScanTotals,
                                   SystemDirectoryOps());
         walker.Count(ScanOptions{.entries = &sink}, std::size_t{4} << 10);
         walker.Walk();
