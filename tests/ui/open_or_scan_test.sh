@@ -76,10 +76,12 @@ expect "--help: the desktop program's usage" "Usage: korvala [--jobs N] [DIRECTO
     "$("${no_display[@]}" "$open_or_scan" "$build" --help | head -1)"
 
 # With a display, on a virtual X server: the window opens on the directory given; a Qt plugin of
-# the tests ends the program once it is up.
+# the tests ends the program once it is up. The server's number is looked for from a random one:
+# two xvfb-run -a started at once by tests beside this one would both take the first free.
 if command -v xvfb-run >/dev/null; then
     out=$(cd / && "${no_display[@]}" QT_PLUGIN_PATH="$plugins" \
-        QT_QPA_GENERIC_PLUGINS=korvala-exit-when-shown xvfb-run -a "$open_or_scan" "$build" -j0 \
+        QT_QPA_GENERIC_PLUGINS=korvala-exit-when-shown xvfb-run -a -n $((200 + RANDOM % 600)) \
+        "$open_or_scan" "$build" -j0 \
         "$work/tree/sub" 2>"$work/err")
     expect "with a display: the window, on the directory given" \
         "$(printf 'shown: Korvala\ndirectory: %s' "$work/tree/sub")" "$out"
