@@ -54,6 +54,14 @@ void LargestEntries::LeaveDirectory() {
     }
 }
 
+std::int64_t LargestEntries::SummarizedBelow() const {
+    if (count_ == 0) {
+        return kNoEntry;
+    }
+    // A later file of the same size loses the tie.
+    return files_.size() < count_ ? kEveryEntry : files_.front().entry.bytes + 1;
+}
+
 bool LargestEntries::Keeps(const std::vector<Candidate>& kept, std::int64_t bytes) const {
     // Full, a candidate smaller than the weakest kept is dropped before its path is made; a tie
     // is Offer's to judge by the walk's order (a directory ends after what it holds but was met

@@ -30,6 +30,10 @@ public:
     void EnterDirectory(const EntryFacts& directory) override;
     void Entry(const EntryFacts& entry) override;
     void LeaveDirectory() override;
+    // Once `count` files are kept, one no larger than the smallest of them is never kept.
+    std::int64_t SummarizedBelow() const override;
+    void Files(const FilesSummary& files) override { totals_.Add(files); }
+    void Restart() override { *this = LargestEntries(count_, diskUsage_); }
 
     // Largest first; valid once the walk is whole.
     std::vector<RankedEntry> Files() const;

@@ -109,6 +109,8 @@ private:
     std::uint64_t jobRecordParent_ = 0;  // and where its record goes, in a walk that orders
     std::uint32_t jobRecordPosition_ = 0;
     DirectoryRecord record_;               // of the directory being listed, in that walk
+    std::uint64_t listingDevice_ = 0;      // its file system, as the system numbers it
+    std::int64_t summarizedBelow_ = 0;     // the stage's SummarizedBelow, for this listing part
     std::vector<RecordedEntry> recorded_;  // its entries of one getdents call, in listing order
     std::vector<LeftOutDirectory> leftOut_;
     std::vector<Level> levels_;
