@@ -406,7 +406,9 @@ long ParallelWorker::List(int fd, bool& searched) {
             entry.position = position++;
         }
         if (ordered_ != nullptr) {
-            recorded_.assign(listed_.size(), RecordedEntry{});
+            recordedAt_.assign(listed_.size(), kNotRecorded);
+            recorded_.clear();
+            recorded_.reserve(listed_.size());  // so that `recorded` below stays where it is
             summarizedBelow_ = ordered_->SummarizedBelow();
         }
         // In the order of their inodes, which on most file systems is the order of the inode
@@ -415,17 +417,29 @@ long ParallelWorker::List(int fd, bool& searched) {
                   [](const ListedEntry& a, const ListedEntry& b) { return a.inode < b.inode; });
         long denied = 0;
         for (const ListedEntry& entry : listed_) {
-            RecordedEntry* const recorded =
-                ordered_ != nullptr ? &recorded_[entry.position - first] : nullptr;
+            RecordedEntry* recorded = nullptr;
+            if (ordered_ != nullptr) {
+                recorded = &recorded_.emplace_back();
+            }
+            int result = 0;
             if (!entry.counted) {
                 const EntryKind kind = KindOfListed(entry.type);
                 if (summarizedBelow_ == EntrySink::kEveryEntry || kind == EntryKind::Directory) {
                     *recorded = RecordedEntry{entry.name, kind, false};
                 }
-                continue;
+            } else {
+                searched = true;
+                result = Count(fd, entry, recorded);
             }
-            searched = true;
-            if (const int result = Count(fd, entry, recorded); result < 0) {
+            if (recorded != nullptr) {
+                if (recorded->name.data() == nullptr) {  // gone, or summarized
+                    recorded_.pop_back();
+                } else {
+                    recordedAt_[entry.position - first] =
+                        static_cast<std::uint32_t>(recorded_.size() - 1);
+                }
+            }
+            if (result < 0) {
                 struct stat status {};
                 denied = ops_.StatAt(fd, ".", &status);
                 if (denied == 0) {
@@ -438,9 +452,7 @@ long ParallelWorker::List(int fd, bool& searched) {
             // What this part adds, taken at once; twice that where more parts came before.
             std::size_t adds = 0;
             for (const RecordedEntry& entry : recorded_) {
-                if (entry.name.data() != nullptr) {  // not gone, nor summarized
-                    adds += DirectoryRecord::EncodedSize(entry);
-                }
+                adds += DirectoryRecord::EncodedSize(entry);
             }
             std::vector<char>& entries = record_.entries;
             if (entries.size() + adds > entries.capacity()) {
@@ -448,9 +460,9 @@ long ParallelWorker::List(int fd, bool& searched) {
                                     ? adds
                                     : std::max(entries.size() + adds, entries.capacity() * 2));
             }
-            for (const RecordedEntry& entry : recorded_) {
-                if (entry.name.data() != nullptr) {
-                    record_.Append(entry);
+            for (const std::uint32_t at : recordedAt_) {  // in listing order
+                if (at != kNotRecorded) {
+                    record_.Append(recorded_[at]);
                 }
             }
         }
