@@ -129,6 +129,7 @@ std::vector<char> OrderedEntries::Submit(DirectoryRecord record) {
     if (listed && !shard.room.empty()) {
         room = std::move(shard.room.back());
         shard.room.pop_back();
+        heldBytes_.fetch_sub(room.capacity(), std::memory_order_relaxed);  // the worker's now
     }
     return room;
 }
@@ -318,8 +319,13 @@ bool OrderedEntries::EmitNext(std::chrono::steady_clock::time_point deadline) {
     Frame& top = frames_.back();
     const std::vector<char>& entries = top.record.entries;
     if (top.next == entries.size()) {
-        if (entries.capacity() <= kLargestRoomKept && roomKept_ + entries.capacity() <= kRoomKept) {
-            roomKept_ += entries.capacity();
+        // Kept only within what the records held leave of the budget, so that room and records
+        // together never take more, however far ahead the workers are.
+        const std::size_t capacity = entries.capacity();
+        if (capacity <= kLargestRoomKept && roomKept_ + capacity <= kRoomKept &&
+            heldBytes_.load(std::memory_order_relaxed) + capacity <= heldBudget_) {
+            heldBytes_.fetch_add(capacity, std::memory_order_relaxed);
+            roomKept_ += capacity;
             room_.push_back(std::move(top.record.entries));
             room_.back().clear();
         }

@@ -74,11 +74,12 @@ struct DirectoryRecord {
 // (4 MiB by default, a record counted with its bookkeeping); past it, a record that is not the
 // one awaited is written to a temporary file (removed as soon as it is made) and read back in its
 // turn, leaving kIndexBytes of index in memory. The record awaited is never written out, and so
-// may take the held bytes past the budget by its own size. Beside them, the room of emptied
-// records kept for the workers to reuse, each of at most kLargestRoomKept: kRoomKept bytes at
-// the stage, and what it hands on, kRoomPerShard in each shard its workers use (5 MiB at most in
-// all, some hundred KiB as a rule). Workers never wait for the stage, so the worker walking the
-// directory it awaits never waits either; nor do they wake it: a stage that waits looks again
+// may take the held bytes past the budget by its own size. Within the same budget, the room of
+// emptied records kept for the workers to reuse, each of at most kLargestRoomKept: kRoomKept
+// bytes at the stage, and what it hands on, kRoomPerShard in each shard its workers use; room is
+// kept only where the records held leave it, so that records and room together stay within the
+// budget however far ahead the workers get. Workers never wait for the stage, so the worker walking
+// the directory it awaits never waits either; nor do they wake it: a stage that waits looks again
 // every quarter of a millisecond, which costs less than waking it for every directory of a chain.
 //
 //   OrderedEntries stage(sink, rule);                   // then, on worker threads:
@@ -121,7 +122,8 @@ public:
     // throws passes through. Calling thread only.
     bool Emit(std::chrono::steady_clock::time_point deadline);
 
-    // The most bytes held at once, and how many records went to the temporary file.
+    // The most bytes held at once (records and room), and how many records went to the temporary
+    // file.
     std::size_t PeakHeld() const;
     std::size_t SpilledRecords() const;
 
