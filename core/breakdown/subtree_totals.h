@@ -46,6 +46,8 @@ public:
     SubtreeFigures Leave();
 
     bool DiskUsage() const { return diskUsage_; }
+    // The innermost directory's figures so far: whole once its last entry has come.
+    const SubtreeFigures& Innermost() const { return open_.back().figures; }
     // The innermost directory's depth: 0 for the root.
     std::size_t Depth() const { return open_.size() - 1; }
     // The full path of the innermost directory: the root as named, then each name after a "/"
