@@ -3,7 +3,9 @@
 # trees, warm cache, and gives each command's peak resident memory: --top 10 --depth 2, --all,
 # --all --disk-usage and --all --export against the plain scan; --all --disk-usage against
 # `du -s` and `gdu -n -p -s`; the export against `gdu -n -p -o` and `ncdu -o` (both count
-# dot-names, as --all does); and each with --jobs 0 beside the plain scan's. Before timing, checks that --all --disk-usage gives du's figure.
+# dot-names, as --all does); and each with --jobs 0 beside the plain scan's (a command whose name
+# ends in -jobs0 is set against `jobs0`, the plain scan on all cores). Before timing, checks that
+# --all --disk-usage gives du's figure.
 #
 #   bench/breakdown.sh [wide|source|deep ...]        (all three when none is named)
 #
@@ -44,8 +46,8 @@ for kind in "${kinds[@]}"; do
         echo "breakdown.sh: $kind: '$last' is not du's $du_bytes less $root_bytes" >&2
         exit 1
     fi
-    names=(plain top10-depth2 all all-disk-usage all-export jobs0 all-jobs0 all-export-jobs0 du-s
-        gdu-s gdu-export ncdu-export)
+    names=(plain top10-depth2 all all-disk-usage all-export jobs0 top10-depth2-jobs0 all-jobs0
+        all-export-jobs0 du-s gdu-s gdu-export ncdu-export)
     commands=(
         "$scan $root"
         "$scan --top 10 --depth 2 $root"
@@ -53,6 +55,7 @@ for kind in "${kinds[@]}"; do
         "$scan --all --disk-usage $root"
         "$scan --all -o $out/$kind-korvala.json $root"
         "$scan --jobs 0 $root"
+        "$scan --jobs 0 --top 10 --depth 2 $root"
         "$scan --jobs 0 --all $root"
         "$scan --jobs 0 --all -o $out/$kind-korvala.json $root"
         "du -s $root"
@@ -86,10 +89,12 @@ for line in open(rss_file):
     name, kib = line.split()
     rss[name] = max(rss.get(name, 0), int(kib))
 plain = statistics.median(results["plain"]["times"])
-print(f"{kind}: median wall time, ratio to the plain scan, peak memory")
+jobs0 = statistics.median(results["jobs0"]["times"])
+print(f"{kind}: median wall time, ratio to the plain scan (on all cores for -jobs0), peak memory")
 for name, result in results.items():
     median = statistics.median(result["times"])
-    print(f"  {name:16} {median:8.3f} s  {median / plain:6.2f}x  {rss[name] / 1024:8.1f} MiB")
+    against = jobs0 if name.endswith("-jobs0") else plain
+    print(f"  {name:18} {median:8.3f} s  {median / against:6.2f}x  {rss[name] / 1024:8.1f} MiB")
 PY
     rm -f "$out/$kind"-{korvala,gdu,ncdu}.json "$out/time.txt"
 done

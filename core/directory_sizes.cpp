@@ -109,6 +109,14 @@ void DirectorySizes::Entry(const EntryFacts& entry) {
     }
 }
 
+void DirectorySizes::Files(const FilesSummary& files) {
+    DirectoryFigures& figures = Parent().figures;
+    const std::int64_t bytes = allocatedBytes_ ? files.allocatedSize : files.apparentSize;
+    figures.files += files.files;
+    figures.bytes += bytes;
+    figures.ownBytes += bytes;
+}
+
 void DirectorySizes::LeaveDirectory() {
     const Open done = open_.back();
     open_.pop_back();

@@ -62,6 +62,10 @@ public:
     void EnterDirectory(const EntryFacts& directory) override;
     void Entry(const EntryFacts& entry) override;
     void LeaveDirectory() override;
+    // Of files it keeps only their figures.
+    std::int64_t SummarizedBelow() const override { return kNoEntry; }
+    void Files(const FilesSummary& files) override;
+    void Restart() override { *this = DirectorySizes(budget_, allocatedBytes_); }
 
     // Whether the walk has left its root: every figure is whole.
     bool Whole() const { return whole_; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 namespace korvala {
@@ -40,6 +41,15 @@ struct EntryFacts {
     bool bytesCounted = true;
 };
 
+// Files passed on as one figure instead of one call each: how many, and their bytes. Each is a
+// counted non-directory (kind File or Other, mark None) on its directory's own file system whose
+// bytes are counted (bytesCounted).
+struct FilesSummary {
+    std::int64_t files = 0;
+    std::int64_t apparentSize = 0;
+    std::int64_t allocatedSize = 0;
+};
+
 // The consumer of a walk's entries, called in the one-thread walk's order whatever the job count
 // or the number of processes: depth first and pre-order, each directory's entries in the order
 // its listing gives them. Calls come from one thread at a time. A walk given none pays nothing
@@ -52,8 +62,15 @@ struct EntryFacts {
 //
 // A walk that fails stops calling, with directories still open: a consumer must not take that
 // for a whole walk. What a consumer throws ends the walk with that error.
+//
+// A consumer that needs no more of most files than what they add up to says so through
+// SummarizedBelow: then a walk may pass such files on in Files calls instead of Entry ones, which
+// costs a walk on several threads far less than one call an entry.
 class EntrySink {
 public:
+    static constexpr std::int64_t kEveryEntry = std::numeric_limits<std::int64_t>::min();
+    static constexpr std::int64_t kNoEntry = std::numeric_limits<std::int64_t>::max();
+
     virtual ~EntrySink() = default;
 
     // A directory the walk enters; its entries follow, then LeaveDirectory.
@@ -62,6 +79,19 @@ public:
     virtual void Entry(const EntryFacts& entry) = 0;
     // The end of the innermost directory entered.
     virtual void LeaveDirectory() = 0;
+
+    // Files whose bytes as the walk counts them (allocated under the disk-usage rule) are below
+    // this may come in Files calls, and then non-directories not counted (NotCounted) do not come
+    // at all; directories and larger files always come one by one. It may grow as the walk goes
+    // on, never fall: a walk may go by what it said earlier. kEveryEntry: every entry, one call
+    // each.
+    virtual std::int64_t SummarizedBelow() const { return kEveryEntry; }
+    // Some files of the innermost directory, anywhere among its entries, in place of their Entry
+    // calls.
+    virtual void Files(const FilesSummary& /*files*/) {}
+    // Forgets every call: the walk starts again from the root. Asked only of a sink that has had
+    // Files calls, which a walk cannot take up where another left off.
+    virtual void Restart() {}
 };
 
 }  // namespace korvala

@@ -51,15 +51,19 @@ RecordedEntry Decode(const char*& at) {
 
 }  // namespace
 
+std::size_t DirectoryRecord::EncodedSize(const RecordedEntry& entry) {
+    constexpr std::size_t kFactBytes =
+        2 * sizeof(std::int64_t) + 2 * sizeof(std::uint64_t) + sizeof(std::uint32_t);
+    return 1 + (entry.awaited ? sizeof entry.position : 0) + (entry.counted ? kFactBytes : 0) +
+           sizeof(std::uint16_t) + entry.name.size();
+}
+
 void DirectoryRecord::Append(const RecordedEntry& entry) {
     unsigned char flags = static_cast<unsigned char>(entry.kind) & kKindMask;
     flags |= entry.counted ? kCounted : 0;
     flags |= entry.awaited ? kAwaited : 0;
-    constexpr std::size_t kFactBytes =
-        2 * sizeof(std::int64_t) + 2 * sizeof(std::uint64_t) + sizeof(std::uint32_t);
     const std::size_t at = entries.size();
-    entries.resize(at + 1 + (entry.awaited ? sizeof entry.position : 0) +
-                   (entry.counted ? kFactBytes : 0) + sizeof(std::uint16_t) + entry.name.size());
+    entries.resize(at + EncodedSize(entry));
     char* out = entries.data() + at;
     *out++ = static_cast<char>(flags);
     const auto put = [&out](const auto& value) {
@@ -125,6 +129,7 @@ std::vector<char> OrderedEntries::Submit(DirectoryRecord record) {
     if (listed && !shard.room.empty()) {
         room = std::move(shard.room.back());
         shard.room.pop_back();
+        heldBytes_.fetch_sub(room.capacity(), std::memory_order_relaxed);  // the worker's now
     }
     return room;
 }
@@ -261,8 +266,7 @@ bool OrderedEntries::Emit(std::chrono::steady_clock::time_point deadline) {
         facts.name = root_;
         facts.mark = root.mark;      // Unreadable for a root that could not be listed
         facts.bytesCounted = false;  // the root is not counted in the figures
-        sink_.EnterDirectory(facts);
-        frames_.push_back(Frame{std::move(root), 0, facts.fileSystem});
+        EnterFrame(std::move(root), facts, rootFacts_.device);
     }
     // The clock is read once every so many entries: a sink's call costs far less than reading it.
     constexpr int kEntriesBetweenClocks = 256;
@@ -282,16 +286,54 @@ bool OrderedEntries::Emit(std::chrono::steady_clock::time_point deadline) {
     return true;
 }
 
+void OrderedEntries::EnterFrame(DirectoryRecord record, const EntryFacts& facts,
+                                std::uint64_t device) {
+    sink_.EnterDirectory(facts);
+    const FilesSummary files = record.files;
+    frames_.push_back(Frame{std::move(record), 0, facts.fileSystem, device, files});
+    // Asked once a directory: a call an entry would cost more than the files it spares, and an
+    // answer a little old only summarizes fewer.
+    below_ = sink_.SummarizedBelow();
+    summarizedBelow_.store(below_, std::memory_order_relaxed);
+}
+
+bool OrderedEntries::Summarized(const RecordedEntry& entry, Frame& frame) const {
+    if (below_ == EntrySink::kEveryEntry || entry.kind == EntryKind::Directory) {
+        return false;
+    }
+    if (!entry.counted) {
+        return true;  // not passed on at all
+    }
+    const std::int64_t bytes = rule_.diskUsage ? entry.allocatedSize : entry.apparentSize;
+    if (bytes >= below_ || entry.device != frame.device ||
+        (rule_.diskUsage && entry.linkCount > 1)) {
+        return false;
+    }
+    ++frame.files.files;
+    frame.files.apparentSize += entry.apparentSize;
+    frame.files.allocatedSize += entry.allocatedSize;
+    return true;
+}
+
 bool OrderedEntries::EmitNext(std::chrono::steady_clock::time_point deadline) {
     Frame& top = frames_.back();
     const std::vector<char>& entries = top.record.entries;
     if (top.next == entries.size()) {
-        if (entries.capacity() <= kLargestRoomKept && roomKept_ + entries.capacity() <= kRoomKept) {
-            roomKept_ += entries.capacity();
+        // Kept only within what the records held leave of the budget, so that room and records
+        // together never take more, however far ahead the workers are.
+        const std::size_t capacity = entries.capacity();
+        if (capacity <= kLargestRoomKept && roomKept_ + capacity <= kRoomKept &&
+            heldBytes_.load(std::memory_order_relaxed) + capacity <= heldBudget_) {
+            heldBytes_.fetch_add(capacity, std::memory_order_relaxed);
+            roomKept_ += capacity;
             room_.push_back(std::move(top.record.entries));
             room_.back().clear();
         }
+        const FilesSummary files = top.files;
         frames_.pop_back();
+        if (files.files > 0) {
+            sink_.Files(files);
+        }
         sink_.LeaveDirectory();
         return true;
     }
@@ -299,7 +341,9 @@ bool OrderedEntries::EmitNext(std::chrono::steady_clock::time_point deadline) {
     const RecordedEntry entry = Decode(at);
     if (!entry.awaited) {
         top.next = static_cast<std::size_t>(at - entries.data());
-        sink_.Entry(Facts(entry));
+        if (!Summarized(entry, top)) {
+            sink_.Entry(Facts(entry));
+        }
         return true;
     }
     DirectoryRecord record;
@@ -313,9 +357,8 @@ bool OrderedEntries::EmitNext(std::chrono::steady_clock::time_point deadline) {
         sink_.Entry(facts);
         return true;
     }
-    sink_.EnterDirectory(facts);
     // `top` and `entries` are no more.
-    frames_.push_back(Frame{std::move(record), 0, facts.fileSystem});
+    EnterFrame(std::move(record), facts, entry.device);
     return true;
 }
 

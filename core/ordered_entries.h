@@ -52,9 +52,13 @@ struct DirectoryRecord {
     std::uint64_t id = 0;              // from OrderedEntries::NewId; 0 for a record with a mark
     EntryMark mark = EntryMark::None;  // None: entered, with `entries`; else no entries
     std::vector<char> entries;         // AppendEntry's, in listing order
+    // Its files the sink takes as one figure (OrderedEntries::SummarizedBelow), not in `entries`.
+    FilesSummary files;
 
     // Appends one entry in the record's own compact form.
     void Append(const RecordedEntry& entry);
+    // The bytes Append adds for `entry`.
+    static std::size_t EncodedSize(const RecordedEntry& entry);
 };
 
 // The ordered stage of a parallel walk: workers on any thread Submit the record of every
@@ -70,11 +74,12 @@ struct DirectoryRecord {
 // (4 MiB by default, a record counted with its bookkeeping); past it, a record that is not the
 // one awaited is written to a temporary file (removed as soon as it is made) and read back in its
 // turn, leaving kIndexBytes of index in memory. The record awaited is never written out, and so
-// may take the held bytes past the budget by its own size. Beside them, the room of emptied
-// records kept for the workers to reuse, each of at most kLargestRoomKept: kRoomKept bytes at
-// the stage, and what it hands on, kRoomPerShard in each shard its workers use (5 MiB at most in
-// all, some hundred KiB as a rule). Workers never wait for the stage, so the worker walking the
-// directory it awaits never waits either; nor do they wake it: a stage that waits looks again
+// may take the held bytes past the budget by its own size. Within the same budget, the room of
+// emptied records kept for the workers to reuse, each of at most kLargestRoomKept: kRoomKept
+// bytes at the stage, and what it hands on, kRoomPerShard in each shard its workers use; room is
+// kept only where the records held leave it, so that records and room together stay within the
+// budget however far ahead the workers get. Workers never wait for the stage, so the worker walking
+// the directory it awaits never waits either; nor do they wake it: a stage that waits looks again
 // every quarter of a millisecond, which costs less than waking it for every directory of a chain.
 //
 //   OrderedEntries stage(sink, rule);                   // then, on worker threads:
@@ -105,13 +110,20 @@ public:
     std::vector<char> Submit(DirectoryRecord record);
     // Wakes a waiting Emit: the walk has stopped.
     void Stop();
+    // Files whose counted bytes are below this, each of one link (under the disk-usage rule) and
+    // on its directory's file system, may go into a record's `files` instead of its entries; a
+    // name left out that is not a directory may be left out of it. It only grows. Any thread.
+    std::int64_t SummarizedBelow() const {
+        return summarizedBelow_.load(std::memory_order_relaxed);
+    }
 
     // Calls the sink for every entry it can, in order, until the root's end (true) or until
     // `deadline` passes or Stop is called while it waits for a record (false). What the sink
     // throws passes through. Calling thread only.
     bool Emit(std::chrono::steady_clock::time_point deadline);
 
-    // The most bytes held at once, and how many records went to the temporary file.
+    // The most bytes held at once (records and room), and how many records went to the temporary
+    // file.
     std::size_t PeakHeld() const;
     std::size_t SpilledRecords() const;
 
@@ -136,6 +148,9 @@ private:
         DirectoryRecord record;
         std::size_t next = 0;          // offset in record.entries
         std::uint32_t fileSystem = 0;  // its own, which its names left out are given
+        std::uint64_t device = 0;      // and the system's number of it
+        // Its files the sink takes as one figure, the record's and those the stage adds.
+        FilesSummary files;
     };
 
     // A part of the records come and not yet looked at by the stage. A worker puts its records
@@ -164,6 +179,9 @@ private:
     // Emits one entry of the innermost frame; false when it waits for a record until `deadline`.
     bool EmitNext(std::chrono::steady_clock::time_point deadline);
     EntryFacts Facts(const RecordedEntry& entry);
+    // Whether the sink takes `entry`, of the innermost directory, in its Files: added there.
+    bool Summarized(const RecordedEntry& entry, Frame& frame) const;
+    void EnterFrame(DirectoryRecord record, const EntryFacts& facts, std::uint64_t device);
 
     EntrySink& sink_;
     const std::string root_;
@@ -179,6 +197,8 @@ private:
     std::atomic<std::uint64_t> awaitedParent_{DirectoryRecord::kNoParent};
     std::atomic<std::uint32_t> awaitedPosition_{0};
     std::atomic<std::uint64_t> nextId_{1};
+    // The sink's SummarizedBelow as the stage last asked it, for the workers.
+    std::atomic<std::int64_t> summarizedBelow_{EntrySink::kEveryEntry};
     std::mutex stopMutex_;
     std::condition_variable stop_;
     bool stopped_ = false;  // under stopMutex_
@@ -193,8 +213,9 @@ private:
     bool rootEntered_ = false;
     bool done_ = false;
     std::vector<Frame> frames_;
-    std::vector<std::vector<char>> room_;  // of the records emitted, for the shards
-    std::size_t roomKept_ = 0;             // their capacity
+    std::int64_t below_ = EntrySink::kEveryEntry;  // summarizedBelow_'s, on this thread
+    std::vector<std::vector<char>> room_;          // of the records emitted, for the shards
+    std::size_t roomKept_ = 0;                     // their capacity
     std::unordered_map<Key, Held, KeyHash> held_;
     FileSystemNumbers fileSystems_;
     FirstLinks firstLinks_;

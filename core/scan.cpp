@@ -72,6 +72,10 @@ bool ScannedOnSeveralThreads(const std::string& root, const ProgressSink& progre
         // on a walk that cannot, it also names every directory left out, in its own order.
         skipped.clear();
         passed = counted ? counted->Calls() : 0;
+        if (counted && counted->Summarized()) {
+            options.entries->Restart();
+            passed = 0;
+        }
         return false;
     }
 }

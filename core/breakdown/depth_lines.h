@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ public:
     void EnterDirectory(const EntryFacts& directory) override;
     void Entry(const EntryFacts& entry) override;
     void LeaveDirectory() override;
+    // Only the files' figures count here.
+    std::int64_t SummarizedBelow() const override { return kNoEntry; }
+    void Files(const FilesSummary& files) override { totals_.Add(files); }
+    void Restart() override { *this = DepthLines(maximum_, totals_.DiskUsage()); }
 
     // In the walk's order; complete once the walk is whole.
     const std::vector<DepthLine>& Lines() const { return lines_; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -26,6 +28,24 @@ public:
     void LeaveDirectory() override {
         for (EntrySink* sink : sinks_) {
             sink->LeaveDirectory();
+        }
+    }
+    // What every one of them may have summarized.
+    std::int64_t SummarizedBelow() const override {
+        std::int64_t below = kNoEntry;
+        for (const EntrySink* sink : sinks_) {
+            below = std::min(below, sink->SummarizedBelow());
+        }
+        return below;
+    }
+    void Files(const FilesSummary& files) override {
+        for (EntrySink* sink : sinks_) {
+            sink->Files(files);
+        }
+    }
+    void Restart() override {
+        for (EntrySink* sink : sinks_) {
+            sink->Restart();
         }
     }
 

@@ -20,6 +20,7 @@ LargestEntries::LargestEntries(std::size_t count, bool diskUsage)
     : count_(count), diskUsage_(diskUsage), totals_(diskUsage) {}
 
 void LargestEntries::EnterDirectory(const EntryFacts& directory) {
+    leftPath_.reset();  // the path changes here: the next directory left is copied again
     totals_.Enter(directory);
     openOrders_.push_back(met_++);
 }
@@ -44,14 +45,28 @@ void LargestEntries::Entry(const EntryFacts& entry) {
 }
 
 void LargestEntries::LeaveDirectory() {
-    const bool root = totals_.Depth() == 0;
-    std::string path = root ? std::string() : totals_.Path();
-    const SubtreeFigures below = totals_.Leave();
     const std::uint64_t order = openOrders_.back();
     openOrders_.pop_back();
-    if (!root && Keeps(directories_, below.fileBytes)) {
-        Offer(directories_, {{below.fileBytes, below, std::move(path)}, order});
+    const SubtreeFigures& below = totals_.Innermost();  // whole by now
+    if (totals_.Depth() > 0 && Keeps(directories_, below.fileBytes)) {
+        // Until the next directory is entered, the paths of the directories left are each the
+        // start of the first one's: one copy serves them all, which on a deep chain, where every
+        // directory outranks the one inside it, spares a copy of a long path each.
+        if (!leftPath_) {
+            leftPath_ = std::make_shared<const std::string>(totals_.Path());
+        }
+        Offer(directories_,
+              {{below.fileBytes, below, {}}, order, leftPath_, totals_.Path().size()});
     }
+    totals_.Leave();
+}
+
+std::int64_t LargestEntries::SummarizedBelow() const {
+    if (count_ == 0) {
+        return kNoEntry;
+    }
+    // A later file of the same size loses the tie.
+    return files_.size() < count_ ? kEveryEntry : files_.front().entry.bytes + 1;
 }
 
 bool LargestEntries::Keeps(const std::vector<Candidate>& kept, std::int64_t bytes) const {
@@ -90,7 +105,13 @@ std::vector<RankedEntry> LargestEntries::Files() const {
 }
 
 std::vector<RankedEntry> LargestEntries::Directories() const {
-    return Sorted(directories_);
+    std::vector<Candidate> kept = directories_;
+    for (Candidate& candidate : kept) {
+        if (candidate.leftPath) {
+            candidate.entry.path = candidate.leftPath->substr(0, candidate.leftLength);
+        }
+    }
+    return Sorted(std::move(kept));
 }
 
 }  // namespace korvala

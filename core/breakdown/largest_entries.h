@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ public:
     void EnterDirectory(const EntryFacts& directory) override;
     void Entry(const EntryFacts& entry) override;
     void LeaveDirectory() override;
+    // Once `count` files are kept, one no larger than the smallest of them is never kept.
+    std::int64_t SummarizedBelow() const override;
+    void Files(const FilesSummary& files) override { totals_.Add(files); }
+    void Restart() override { *this = LargestEntries(count_, diskUsage_); }
 
     // Largest first; valid once the walk is whole.
     std::vector<RankedEntry> Files() const;
@@ -39,6 +44,9 @@ private:
     struct Candidate {
         RankedEntry entry;
         std::uint64_t order;  // where the walk met it: the earlier wins a tie
+        // A directory's path, when not in `entry`: the first `leftLength` bytes of this.
+        std::shared_ptr<const std::string> leftPath = nullptr;
+        std::size_t leftLength = 0;
     };
     // Keeps `candidate` if it is among the largest so far.
     void Offer(std::vector<Candidate>& kept, Candidate candidate) const;
@@ -53,6 +61,8 @@ private:
     std::vector<std::uint64_t> openOrders_;
     std::vector<Candidate> files_;        // a heap, the smallest kept first
     std::vector<Candidate> directories_;  // likewise
+    // The path of the first directory left since one was last entered, once one is kept.
+    std::shared_ptr<const std::string> leftPath_;
 };
 
 }  // namespace korvala

@@ -44,6 +44,12 @@ void SubtreeTotals::Add(const EntryFacts& entry) {
     }
 }
 
+void SubtreeTotals::Add(const FilesSummary& files) {
+    SubtreeFigures& figures = open_.back().figures;
+    figures.files += files.files;
+    figures.fileBytes += diskUsage_ ? files.allocatedSize : files.apparentSize;
+}
+
 SubtreeFigures SubtreeTotals::Leave() {
     const Open done = open_.back();
     open_.pop_back();

@@ -32,7 +32,7 @@ inline std::int64_t CountedBytes(const EntryFacts& entry, bool diskUsage) {
 // them. Memory for the current path only.
 //
 //   totals.Enter(facts);   // a directory entered (the root first)
-//   totals.Add(facts);     // an entry not entered
+//   totals.Add(facts);     // an entry not entered (or a FilesSummary)
 //   const SubtreeFigures done = totals.Leave();  // the innermost's, added to its parent's
 class SubtreeTotals {
 public:
@@ -40,9 +40,14 @@ public:
 
     void Enter(const EntryFacts& directory);
     void Add(const EntryFacts& entry);
+    // Files passed on as one figure.
+    void Add(const FilesSummary& files);
     // Ends the innermost directory: its figures, now part of its parent's.
     SubtreeFigures Leave();
 
+    bool DiskUsage() const { return diskUsage_; }
+    // The innermost directory's figures so far: whole once its last entry has come.
+    const SubtreeFigures& Innermost() const { return open_.back().figures; }
     // The innermost directory's depth: 0 for the root.
     std::size_t Depth() const { return open_.size() - 1; }
     // The full path of the innermost directory: the root as named, then each name after a "/"

@@ -358,6 +358,8 @@ int ParallelWorker::PushLevel(UniqueFd fd, DirectoryIdentity identity, bool read
         record_.id = recordId;
         record_.mark = readable ? EntryMark::None : EntryMark::Unreadable;
         record_.entries.clear();
+        record_.files = FilesSummary{};
+        listingDevice_ = identity.device;
     }
     bool searched = false;
     long result = readable ? List(fd.Get(), searched) : 0;
@@ -417,7 +419,10 @@ long ParallelWorker::List(int fd, bool& searched) {
             entry.position = position++;
         }
         if (ordered_ != nullptr) {
-            recorded_.assign(listed_.size(), RecordedEntry{});
+            recordedAt_.assign(listed_.size(), kNotRecorded);
+            recorded_.clear();
+            recorded_.reserve(listed_.size());  // so that `recorded` below stays where it is
+            summarizedBelow_ = ordered_->SummarizedBelow();
         }
         // In the order of their inodes, which on most file systems is the order of the inode
         // table on disk and of the inodes in memory: fewer blocks to read, fewer cache misses.
@@ -425,14 +430,29 @@ long ParallelWorker::List(int fd, bool& searched) {
                   [](const ListedEntry& a, const ListedEntry& b) { return a.inode < b.inode; });
         long denied = 0;
         for (const ListedEntry& entry : listed_) {
-            RecordedEntry* const recorded =
-                ordered_ != nullptr ? &recorded_[entry.position - first] : nullptr;
-            if (!entry.counted) {
-                *recorded = RecordedEntry{entry.name, KindOfListed(entry.type), false};
-                continue;
+            RecordedEntry* recorded = nullptr;
+            if (ordered_ != nullptr) {
+                recorded = &recorded_.emplace_back();
             }
-            searched = true;
-            if (const int result = Count(fd, entry, recorded); result < 0) {
+            int result = 0;
+            if (!entry.counted) {
+                const EntryKind kind = KindOfListed(entry.type);
+                if (summarizedBelow_ == EntrySink::kEveryEntry || kind == EntryKind::Directory) {
+                    *recorded = RecordedEntry{entry.name, kind, false};
+                }
+            } else {
+                searched = true;
+                result = Count(fd, entry, recorded);
+            }
+            if (recorded != nullptr) {
+                if (recorded->name.data() == nullptr) {  // gone, or summarized
+                    recorded_.pop_back();
+                } else {
+                    recordedAt_[entry.position - first] =
+                        static_cast<std::uint32_t>(recorded_.size() - 1);
+                }
+            }
+            if (result < 0) {
                 struct stat status {};
                 denied = ops_.StatAt(fd, ".", &status);
                 if (denied == 0) {
@@ -442,12 +462,20 @@ long ParallelWorker::List(int fd, bool& searched) {
             }
         }
         if (ordered_ != nullptr && denied == 0) {
-            // Some half as much again as the listing's own records: one allocation a part.
-            record_.entries.reserve(record_.entries.size() +
-                                    static_cast<std::size_t>(bytes) * 3 / 2);
+            // What this part adds, taken at once; twice that where more parts came before.
+            std::size_t adds = 0;
             for (const RecordedEntry& entry : recorded_) {
-                if (entry.name.data() != nullptr) {  // not gone before its status call
-                    record_.Append(entry);
+                adds += DirectoryRecord::EncodedSize(entry);
+            }
+            std::vector<char>& entries = record_.entries;
+            if (entries.size() + adds > entries.capacity()) {
+                entries.reserve(entries.empty()
+                                    ? adds
+                                    : std::max(entries.size() + adds, entries.capacity() * 2));
+            }
+            for (const std::uint32_t at : recordedAt_) {  // in listing order
+                if (at != kNotRecorded) {
+                    record_.Append(recorded_[at]);
                 }
             }
         }
@@ -485,7 +513,14 @@ int ParallelWorker::Count(int fd, const ListedEntry& entry, RecordedEntry* recor
     } else {
         counts_.Count(0, false);  // a later link: a file, but its bytes are counted once
     }
-    if (recorded != nullptr) {
+    if (recorded != nullptr && !isDirectory && summarizedBelow_ != EntrySink::kEveryEntry &&
+        status.st_dev == listingDevice_ && (!rule_.diskUsage || status.st_nlink <= 1) &&
+        (rule_.diskUsage ? allocated : std::int64_t{status.st_size}) < summarizedBelow_) {
+        FilesSummary& files = record_.files;
+        ++files.files;
+        files.apparentSize += status.st_size;
+        files.allocatedSize += allocated;
+    } else if (recorded != nullptr) {
         *recorded = RecordedEntry{entry.name,
                                   isDirectory               ? EntryKind::Directory
                                   : S_ISREG(status.st_mode) ? EntryKind::File

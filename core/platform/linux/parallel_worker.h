@@ -112,8 +112,14 @@ private:
     ListingPositions jobPositions_;      // of the job being walked, in a walk that keeps going
     std::uint64_t jobRecordParent_ = 0;  // and where its record goes, in a walk that orders
     std::uint32_t jobRecordPosition_ = 0;
-    DirectoryRecord record_;               // of the directory being listed, in that walk
-    std::vector<RecordedEntry> recorded_;  // its entries of one getdents call, in listing order
+    DirectoryRecord record_;            // of the directory being listed, in that walk
+    std::uint64_t listingDevice_ = 0;   // its file system, as the system numbers it
+    std::int64_t summarizedBelow_ = 0;  // the stage's SummarizedBelow, for this listing part
+    // Its entries of one getdents call that go into the record, in the order of their status
+    // calls, and where each entry of that call's listing is among them.
+    std::vector<RecordedEntry> recorded_;
+    std::vector<std::uint32_t> recordedAt_;
+    static constexpr std::uint32_t kNotRecorded = UINT32_MAX;
     std::vector<LeftOutDirectory> leftOut_;
     std::vector<Level> levels_;
     std::size_t firstHeld_ = 0;     // levels below this one hold no descriptor

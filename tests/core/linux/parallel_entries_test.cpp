@@ -17,6 +17,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/breakdown/depth_lines.h"
+#include "core/breakdown/fan_out_sink.h"
+#include "core/breakdown/largest_entries.h"
+#include "core/directory_sizes.h"
 #include "core/errors.h"
 #include "core/ordered_entries.h"
 #include "core/platform/linux/directory_ops.h"
@@ -151,6 +155,69 @@ void MakeBusyTree(const TempTree& tree) {
     ASSERT_EQ(mkfifo(tree.Path("fifo").c_str(), 0600), 0);
 }
 
+// Passes every call on, counting the Files calls and the restarts: whether the walk summarized.
+class CountingSummaries final : public EntrySink {
+public:
+    explicit CountingSummaries(EntrySink& sink) : sink_(sink) {}
+
+    void EnterDirectory(const EntryFacts& directory) override { sink_.EnterDirectory(directory); }
+    void Entry(const EntryFacts& entry) override { sink_.Entry(entry); }
+    void LeaveDirectory() override { sink_.LeaveDirectory(); }
+    std::int64_t SummarizedBelow() const override { return sink_.SummarizedBelow(); }
+    void Files(const FilesSummary& files) override {
+        ++summaries;
+        sink_.Files(files);
+    }
+    void Restart() override {
+        ++restarts;
+        sink_.Restart();
+    }
+
+    int summaries = 0;
+    int restarts = 0;
+
+private:
+    EntrySink& sink_;
+};
+
+// What the consumers that take files as one figure make of a walk: the largest, every directory
+// with its figures, and the sizes a desktop list shows.
+struct Breakdown {
+    std::vector<RankedEntry> files;
+    std::vector<RankedEntry> directories;
+    std::vector<DepthLine> lines;
+    std::vector<std::int64_t> sizes;
+    int summaries = 0;
+    std::string error;
+    bool operator==(const Breakdown& other) const {
+        return files == other.files && directories == other.directories && lines == other.lines &&
+               sizes == other.sizes && error == other.error;
+    }
+};
+
+Breakdown Summarized(const std::string& root, unsigned jobs, const CountingRule& rule) {
+    LargestEntries largest(3, rule.diskUsage);
+    DepthLines depth(1000, rule.diskUsage);
+    DirectorySizes sizes(DirectorySizes::DefaultBudget, rule.diskUsage);
+    FanOutSink both({&largest, &depth, &sizes});
+    CountingSummaries counting(both);
+    Breakdown breakdown;
+    try {
+        RunScan(root, nullptr, kSeparators,
+                ScanOptions{.jobs = jobs, .counting = rule, .entries = &counting});
+    } catch (const Exception& error) {
+        breakdown.error = error.what();
+    }
+    breakdown.files = largest.Files();
+    breakdown.directories = largest.Directories();
+    breakdown.lines = depth.Lines();
+    for (const DepthLine& line : breakdown.lines) {
+        breakdown.sizes.push_back(sizes.Find(line.path).figures.bytes);
+    }
+    breakdown.summaries = counting.summaries;
+    return breakdown;
+}
+
 struct RuleCase {
     const char* name;
     CountingRule rule;
@@ -177,6 +244,23 @@ INSTANTIATE_TEST_SUITE_P(
                       RuleCase{"AllNamesDiskUsage", {.allNames = true, .diskUsage = true}},
                       RuleCase{"OneFileSystem", {.oneFileSystem = true}}),
     [](const ::testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.name); });
+
+// Files of many sizes, so that the largest ones kept change as the walk goes on.
+TEST_P(ParallelEntriesTest, SinksThatTakeFilesAsOneFigureGetTheOneThreadFigures) {
+    const TempTree& tree = tree_;
+    MakeBusyTree(tree);
+    for (int i = 0; i < 200; ++i) {
+        tree.File("many/sub/sized-" + std::to_string(i), (i * 7919) % 100000);
+    }
+    const Breakdown one = Summarized(tree.Root(), 1, GetParam().rule);
+    EXPECT_EQ(one.error, "");
+    EXPECT_EQ(one.files.size(), 3U);
+    for (const unsigned jobs : {2U, 16U}) {
+        const Breakdown many = Summarized(tree.Root(), jobs, GetParam().rule);
+        EXPECT_EQ(many, one) << jobs << " jobs";
+        EXPECT_GT(many.summaries, 0) << jobs << " jobs";
+    }
+}
 
 TEST_F(ParallelEntries, FiguresWithoutASinkAreTheOneThreadWalks) {
     const TempTree& tree = tree_;
@@ -378,6 +462,26 @@ TEST_F(ParallelEntries, AFailedWalkOnSeveralThreadsGivesNoEntryTwice) {
         return "same " + std::to_string(first.size() > 5);
     });
     testing::ExpectOrSkip(summary, "same 1");
+}
+
+// The same with consumers that took files as one figure from the walk on several threads: a
+// summary stands for no one place in the stream, so they start again with the one-thread walk.
+TEST_F(ParallelEntries, AFailedWalkThatSummarizedStartsTheConsumersAgain) {
+    const TempTree& tree = tree_;
+    MakeBusyTree(tree);
+    tree.Directory("chain/d/d/d/locked", 0);
+    const std::string summary = testing::RunInChild([&]() -> std::string {
+        if (std::string failed = testing::DropRootPrivileges(); !failed.empty()) {
+            return failed;
+        }
+        const Breakdown one = Summarized(tree.Root(), 1, {});
+        const Breakdown many = Summarized(tree.Root(), 16, {});
+        if (one.error.empty() || many.error != one.error) {
+            return "errors: '" + one.error + "', '" + many.error + "'";
+        }
+        return many == one ? "same" : "other figures";
+    });
+    testing::ExpectOrSkip(summary, "same");
 }
 
 }  // namespace
