@@ -77,12 +77,19 @@ expect "--help: the desktop program's usage" "Usage: korvala [--jobs N] [DIRECTO
 
 # With a display, on a virtual X server: the window opens on the directory given; a Qt plugin of
 # the tests ends the program once it is up. The server's number is looked for from a random one:
-# two xvfb-run -a started at once by tests beside this one would both take the first free.
+# two xvfb-run -a started at once by tests beside this one would both take the first free. A
+# server that the program then cannot reach (seen a few times in a whole ./test.sh, under load,
+# never alone) is the machine's fault, not the program's: it is named, and the run tried once more.
 if command -v xvfb-run >/dev/null; then
-    out=$(cd / && "${no_display[@]}" QT_PLUGIN_PATH="$plugins" \
-        QT_QPA_GENERIC_PLUGINS=korvala-exit-when-shown xvfb-run -a -n $((200 + RANDOM % 600)) \
-        "$open_or_scan" "$build" -j0 \
-        "$work/tree/sub" 2>"$work/err")
+    for attempt in 1 2; do
+        out=$(cd / && "${no_display[@]}" QT_PLUGIN_PATH="$plugins" \
+            QT_QPA_GENERIC_PLUGINS=korvala-exit-when-shown \
+            xvfb-run -a -n $((200 + RANDOM % 600)) -e "$work/xvfb.err" \
+            "$open_or_scan" "$build" -j0 "$work/tree/sub" 2>"$work/err")
+        grep -q '^qt.qpa.xcb: could not connect to display' "$work/err" || break
+        echo "attempt $attempt: the X server could not be reached; it said:" \
+            "$(cat "$work/xvfb.err")" >&2
+    done
     expect "with a display: the window, on the directory given" \
         "$(printf 'shown: Korvala\ndirectory: %s' "$work/tree/sub")" "$out"
     expect "with a display: nothing on standard error" "" "$(cat "$work/err")"
