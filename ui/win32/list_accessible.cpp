@@ -306,6 +306,14 @@ IAccessible* MakeListAccessible(HWND list, std::function<std::wstring(long child
                                          reinterpret_cast<void**>(&system)))) {
         system = nullptr;
     }
+    // Where the system makes only a window's generic object, which knows none of the lines (as
+    // 32-bit Wine does), the list's own stands in for it, as where it makes none.
+    long lines = 0;
+    if (system != nullptr && (FAILED(system->get_accChildCount(&lines)) ||
+                              lines != static_cast<long>(SendMessageW(list, LB_GETCOUNT, 0, 0)))) {
+        system->Release();
+        system = nullptr;
+    }
     // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): COM's own count owns it.
     return new ListAccessible(list, system, std::move(description));
 }
