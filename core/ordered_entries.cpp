@@ -80,6 +80,38 @@ void DirectoryRecord::Append(const RecordedEntry& entry) {
     std::memcpy(out, entry.name.data(), entry.name.size());
 }
 
+void DirectoryRecord::AppendWire(std::vector<char>& out) const {
+    const auto put = [&out](const auto& value) {
+        const auto* bytes = reinterpret_cast<const char*>(&value);
+        out.insert(out.end(), bytes, bytes + sizeof value);
+    };
+    put(parent);
+    put(position);
+    put(id);
+    put(static_cast<std::uint8_t>(mark));
+    put(static_cast<std::uint64_t>(entries.size()));
+    out.insert(out.end(), entries.begin(), entries.end());
+}
+
+DirectoryRecord DirectoryRecord::FromWire(const char*& at, const char* end) {
+    constexpr std::size_t kHeader = 8 + 4 + 8 + 1 + 8;
+    if (static_cast<std::size_t>(end - at) < kHeader) {
+        throw EInOutError(EPROTO);
+    }
+    DirectoryRecord record;
+    record.parent = Get<std::uint64_t>(at);
+    record.position = Get<std::uint32_t>(at);
+    record.id = Get<std::uint64_t>(at);
+    record.mark = static_cast<EntryMark>(Get<std::uint8_t>(at));
+    const auto size = Get<std::uint64_t>(at);
+    if (static_cast<std::uint64_t>(end - at) < size) {
+        throw EInOutError(EPROTO);
+    }
+    record.entries.assign(at, at + size);
+    at += size;
+    return record;
+}
+
 OrderedEntries::OrderedEntries(EntrySink& sink, std::string root, const CountingRule& rule,
                                std::size_t heldBudget)
     : sink_(sink), root_(std::move(root)), rule_(rule), heldBudget_(heldBudget) {}

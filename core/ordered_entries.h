@@ -18,6 +18,7 @@
 #include "entry_sink.h"
 #include "file_system_numbers.h"
 #include "first_links.h"
+#include "record_stage.h"
 #include "scan.h"
 
 namespace korvala {
@@ -55,6 +56,12 @@ struct DirectoryRecord {
 
     // Appends one entry in the record's own compact form.
     void Append(const RecordedEntry& entry);
+
+    // The whole record as bytes, appended to `out`, for another process's stage; and back.
+    void AppendWire(std::vector<char>& out) const;
+    // Reads the record at `at` of `end`, moving `at` past it; throws EInOutError(EPROTO) when
+    // the bytes end before it does.
+    static DirectoryRecord FromWire(const char*& at, const char* end);
 };
 
 // The ordered stage of a parallel walk: workers on any thread Submit the record of every
@@ -80,7 +87,7 @@ struct DirectoryRecord {
 //   OrderedEntries stage(sink, rule);                   // then, on worker threads:
 //   stage.Submit(record);                               // each directory listed, or refused
 //   while (!stage.Emit(deadline)) { progress; }          // on the calling thread
-class OrderedEntries {
+class OrderedEntries : public RecordStage {
 public:
     static constexpr std::size_t kHeldBudget = std::size_t{4} << 20;
     // What a held record costs beside its entries (the map's node, the record, its key), and all
@@ -92,19 +99,19 @@ public:
                    std::size_t heldBudget = kHeldBudget);
     OrderedEntries(const OrderedEntries&) = delete;
     OrderedEntries& operator=(const OrderedEntries&) = delete;
-    ~OrderedEntries();
+    ~OrderedEntries() override;
 
     // A number for a directory's record that no other record of the walk has. Any thread.
-    std::uint64_t NewId();
+    std::uint64_t NewId() override;
     // The root's own facts, before its record is submitted.
     void SetRoot(const RecordedEntry& root);
     // Takes a record from a worker, and gives back the room of one the stage is done with (or
     // none), for the worker's next record: memory freed on another thread than the one that took
     // it costs both a lock. Any thread; never waits for the stage. Throws EInOutError when a
     // record past the budget cannot be written to the temporary file.
-    std::vector<char> Submit(DirectoryRecord record);
+    std::vector<char> Submit(DirectoryRecord record) override;
     // Wakes a waiting Emit: the walk has stopped.
-    void Stop();
+    void Stop() override;
 
     // Calls the sink for every entry it can, in order, until the root's end (true) or until
     // `deadline` passes or Stop is called while it waits for a record (false). What the sink

@@ -681,8 +681,10 @@ bool ParallelWorker::HandOverUnopened(std::size_t k) {
         level.fdForJobs = std::make_shared<const UniqueFd>(fd);
     }
     const Subdirectory& subdirectory = subdirectories_[level.next++];
+    ListingPositions positions =
+        ordered_ != nullptr ? PositionsBelow(k, subdirectory) : ListingPositions();
     state_.Push(WalkJob{UniqueFd(), subdirectory.identity, true, PathForJobs(k),
-                        PathBelowRoot(k, subdirectory), ListingPositions(), level.recordId,
+                        PathBelowRoot(k, subdirectory), std::move(positions), level.recordId,
                         subdirectory.position, level.fdForJobs});
     return true;
 }

@@ -15,6 +15,7 @@
 #include "core/platform/linux/descriptor_plan.h"
 #include "core/platform/linux/directory_identity.h"
 #include "core/platform/linux/unique_fd.h"
+#include "core/record_stage.h"
 #include "core/scan.h"
 #include "core/walk_queue.h"
 
@@ -127,9 +128,9 @@ public:
     // Makes every worker submit what it lists to `ordered`; before any worker starts. The queue
     // then gives out the job first in the one-thread walk's order, which the ordered stage is
     // likeliest to be waiting for, instead of the oldest.
-    void Order(OrderedEntries& ordered) { ordered_ = &ordered; }
+    void Order(RecordStage& ordered) { ordered_ = &ordered; }
     void Push(WalkJob job);
-    OrderedEntries* Ordered() const { return ordered_; }
+    RecordStage* Ordered() const { return ordered_; }
 
     // Counts a descriptor a worker holds on its stack; false when that goes past the shared
     // allowance, and the worker is to give up one of its older ones.
@@ -147,7 +148,7 @@ private:
     std::vector<LeftOutFile> leftOut_;
     std::mutex linksMutex_;
     FirstLinks links_;
-    OrderedEntries* ordered_ = nullptr;
+    RecordStage* ordered_ = nullptr;
 };
 
 }  // namespace korvala
