@@ -254,6 +254,13 @@ void ParallelTreeWalker::WalkFrom(WalkJob rootJob, WorkExchange* exchange, bool 
     }
     std::optional<ForwardedRecords> forwarded;
     state.Count(rule_, rootJob.identity.device, leftOut_);
+    // Processes on other machines give the same file system another device number.
+    std::optional<SharedDevices> devices;
+    if (exchange && (entries_ != nullptr || forwardFrom_ != 0)) {
+        devices.emplace(SharedDevices::FromMountTable());
+        state.NameDevices(*devices);
+        rootFacts_.device = devices->Name(rootFacts_.device);
+    }
     if (entries_ != nullptr) {
         ordered.emplace(*entries_, root_, rule_, heldBudget_);
         ordered->SetRoot(rootFacts_);

@@ -495,7 +495,7 @@ int ParallelWorker::Count(int fd, const ListedEntry& entry, RecordedEntry* recor
                                   entry.position,
                                   status.st_size,
                                   allocated,
-                                  status.st_dev,
+                                  state_.RecordedDevice(status.st_dev),
                                   status.st_ino,
                                   static_cast<std::uint32_t>(status.st_nlink)};
     }

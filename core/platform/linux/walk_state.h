@@ -14,6 +14,7 @@
 #include "core/ordered_entries.h"
 #include "core/platform/linux/descriptor_plan.h"
 #include "core/platform/linux/directory_identity.h"
+#include "core/platform/linux/shared_devices.h"
 #include "core/platform/linux/unique_fd.h"
 #include "core/record_stage.h"
 #include "core/scan.h"
@@ -125,6 +126,13 @@ public:
         return links_.Counts(device, inode, linkCount);
     }
 
+    // Makes the records name file systems as `devices` does, for a stage in another process
+    // (on another machine); before any worker starts.
+    void NameDevices(const SharedDevices& devices) { devices_ = &devices; }
+    std::uint64_t RecordedDevice(std::uint64_t device) const {
+        return devices_ != nullptr ? devices_->Name(device) : device;
+    }
+
     // Makes every worker submit what it lists to `ordered`; before any worker starts. The queue
     // then gives out the job first in the one-thread walk's order, which the ordered stage is
     // likeliest to be waiting for, instead of the oldest.
@@ -149,6 +157,7 @@ private:
     std::mutex linksMutex_;
     FirstLinks links_;
     RecordStage* ordered_ = nullptr;
+    const SharedDevices* devices_ = nullptr;
 };
 
 }  // namespace korvala
