@@ -118,6 +118,37 @@ expect_same_breakdown() {
     done
 }
 
+# expect_alone NAME DIRECTORY OPTIONS...: what only rank 0 walking alone can give (the export
+# inside the tree, left out by its identity; the export on standard output; keeping going) is
+# korvala-scan's, and --verbose says rank 0 walked alone. FILE in OPTIONS is replaced by the
+# export's path, want.json or got.json.
+expect_alone() {
+    local name=$1 dir=$2
+    shift 2
+    local want=("${@//FILE/$dir/want.json}") got=("${@//FILE/$dir/got.json}")
+    rm -f "$dir/want.json" "$dir/got.json"
+    SOURCE_DATE_EPOCH=1 "$scan" --jobs 1 "${want[@]}" "$dir" >"$work/want.out" 2>"$work/want.err"
+    local want_status=$?
+    # Out of the tree before the other walk, which would count it.
+    rm -f "$work/alone.json"
+    [ ! -e "$dir/want.json" ] || mv "$dir/want.json" "$work/alone.json"
+    timeout 120 "${mpirun[@]}" -n 4 -x SOURCE_DATE_EPOCH=1 "$scan_mpi" --verbose "${got[@]}" \
+        "$dir" >"$work/got.out" 2>"$work/got.err"
+    local got_status=$? case="$name, on 4 processes"
+    [ "$got_status" -eq "$want_status" ] ||
+        fail "$case: exit status $got_status, not $want_status: $(cat "$work/got.err")"
+    sed "s|$dir/want.json|FILE|g" "$work/want.out" >"$work/want.cmp"
+    sed "s|$dir/got.json|FILE|g" "$work/got.out" >"$work/got.cmp"
+    cmp -s "$work/want.cmp" "$work/got.cmp" ||
+        fail "$case: standard output differs: $(diff "$work/want.cmp" "$work/got.cmp")"
+    if [ -e "$work/alone.json" ]; then
+        cmp -s "$work/alone.json" "$dir/got.json" || fail "$case: the export differs"
+    fi
+    grep -q "; walk [0-9.]* s, by process 0 alone for the breakdown" "$work/got.err" ||
+        fail "$case: not walked by rank 0 alone: $(cat "$work/got.err")"
+    rm -f "$dir/want.json" "$dir/got.json"
+}
+
 # links_tree: directories whose files are hard links of files in other directories, some of them
 # walked by other processes, so that only the one order tells a file's first link.
 links_tree() {
@@ -182,6 +213,9 @@ fixtures)
     expect_same_breakdown "the fixture" "$work/fixture"
     expect_same_breakdown "a wide tree" "$work/wide"
     expect_same_breakdown "hard links across directories" "$(links_tree)"
+    expect_alone "the export inside the tree" "$work/links" --disk-usage -o FILE --top 3
+    expect_alone "the export on standard output" "$work/links" -o - --depth 1
+    expect_alone "keeping going" "$work/links" --keep-going --all --top 3
     expect_same_last_progress "$work/wide"
     expect_walked_across "$work/wide"
     ;;
