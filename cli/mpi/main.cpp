@@ -67,8 +67,9 @@ const char* const kUsage =
     "                  so that a failed write is an error and exit status 1\n"
     "  -o, --export FILE, --top N, --depth N, --all, -x, --one-file-system, --disk-usage\n"
     "                  as korvala-scan's, with the same file and lines, walked\n"
-    "                  across the processes; with --keep-going, or the export inside\n"
-    "                  the tree or not a regular file, rank 0 walks alone\n"
+    "                  across the processes; with --keep-going, or the export on\n"
+    "                  standard output, inside the tree or not a regular file,\n"
+    "                  rank 0 walks alone\n"
     "  --help          show this help and exit\n"
     "  --version       show the version and exit\n";
 
@@ -296,6 +297,7 @@ int ScanAlone(const korvala::cli::CommandLine& commandLine, const korvala::mpi::
 // directories left out only a walk on one thread names in order; and with the export, if any,
 // in a regular file outside the tree, which is the one the others might meet and cannot tell
 // by its identity, and which a walk that fails and is made again on rank 0 alone writes anew.
+// Inside is told by the paths, links resolved: a bind mount of the tree elsewhere is not seen.
 // `exportPath` is the export's full path, from where the program was started. Rank 0 only.
 bool MayScanAcross(const korvala::cli::CommandLine& commandLine, const std::string& exportPath) {
     if (commandLine.keepGoing) {
