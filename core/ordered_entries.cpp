@@ -171,10 +171,10 @@ void OrderedEntries::Spill(Held& held) {
         }
     }
     std::vector<char>& entries = held.record.entries;
-    if (std::fseek(spillFile_, static_cast<long>(spillEnd_), SEEK_SET) != 0 ||
-        std::fwrite(entries.data(), 1, entries.size(), spillFile_) != entries.size()) {
-        throw EInOutError(errno != 0 ? errno : EIO);
+    if (spillBuffer_.size() + entries.size() > kSpillBuffer) {
+        WriteSpillBuffer();
     }
+    spillBuffer_.insert(spillBuffer_.end(), entries.begin(), entries.end());
     held.spillOffset = spillEnd_;
     held.spillSize = entries.size();
     spillEnd_ += static_cast<std::int64_t>(entries.size());
@@ -183,12 +183,31 @@ void OrderedEntries::Spill(Held& held) {
     spilled_.fetch_add(1, std::memory_order_relaxed);
 }
 
+// Under spillMutex_: what is kept of the records spilled goes to the file's end, in one write.
+void OrderedEntries::WriteSpillBuffer() {
+    if (spillBuffer_.empty()) {
+        return;
+    }
+    if (std::fseek(spillFile_, static_cast<long>(spillWritten_), SEEK_SET) != 0 ||
+        std::fwrite(spillBuffer_.data(), 1, spillBuffer_.size(), spillFile_) !=
+            spillBuffer_.size() ||
+        std::fflush(spillFile_) != 0) {
+        throw EInOutError(errno != 0 ? errno : EIO);
+    }
+    spillWritten_ += static_cast<std::int64_t>(spillBuffer_.size());
+    spillBuffer_.clear();
+}
+
 void OrderedEntries::ReadBack(Held& held) {
     const std::lock_guard lock(spillMutex_);
     std::vector<char>& entries = held.record.entries;
+    if (held.spillOffset >= spillWritten_) {
+        const auto at = spillBuffer_.begin() + (held.spillOffset - spillWritten_);
+        entries.assign(at, at + static_cast<std::ptrdiff_t>(held.spillSize));
+        return;
+    }
     entries.resize(held.spillSize);
-    if (std::fflush(spillFile_) != 0 ||
-        std::fseek(spillFile_, static_cast<long>(held.spillOffset), SEEK_SET) != 0 ||
+    if (std::fseek(spillFile_, static_cast<long>(held.spillOffset), SEEK_SET) != 0 ||
         std::fread(entries.data(), 1, entries.size(), spillFile_) != entries.size()) {
         throw EInOutError(errno != 0 ? errno : EIO);
     }

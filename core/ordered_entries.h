@@ -76,13 +76,14 @@ struct DirectoryRecord {
 // their listings), plus the records that came ahead of their turn, held up to `heldBudget` bytes
 // (4 MiB by default, a record counted with its bookkeeping); past it, a record that is not the
 // one awaited is written to a temporary file (removed as soon as it is made) and read back in its
-// turn, leaving kIndexBytes of index in memory. The record awaited is never written out, and so
-// may take the held bytes past the budget by its own size. Beside them, the room of emptied
-// records kept for the workers to reuse, each of at most kLargestRoomKept: kRoomKept bytes at
-// the stage, and what it hands on, kRoomPerShard in each shard its workers use (5 MiB at most in
-// all, some hundred KiB as a rule). Workers never wait for the stage, so the worker walking the
-// directory it awaits never waits either; nor do they wake it: a stage that waits looks again
-// every quarter of a millisecond, which costs less than waking it for every directory of a chain.
+// turn, leaving kIndexBytes of index in memory (and up to kSpillBuffer bytes of records gathered
+// for one write to it). The record awaited is never written out, and so may take the held bytes
+// past the budget by its own size. Beside them, the room of emptied records kept for the workers
+// to reuse, each of at most kLargestRoomKept: kRoomKept bytes at the stage, and what it hands on,
+// kRoomPerShard in each shard its workers use (5 MiB at most in all, some hundred KiB as a rule).
+// Workers never wait for the stage, so the worker walking the directory it awaits never waits
+// either; nor do they wake it: a stage that waits looks again every quarter of a millisecond, which
+// costs less than waking it for every directory of a chain.
 //
 //   OrderedEntries stage(sink, rule);                   // then, on worker threads:
 //   stage.Submit(record);                               // each directory listed, or refused
@@ -190,9 +191,16 @@ private:
     std::condition_variable stop_;
     bool stopped_ = false;  // under stopMutex_
 
+    // Records spilled are gathered here and written a buffer at a time, so that the thread that
+    // spills (another process's records come on one) makes one write where it would make
+    // hundreds; a record read back may still be here.
+    static constexpr std::size_t kSpillBuffer = std::size_t{256} << 10;
+    void WriteSpillBuffer();
     std::mutex spillMutex_;
     std::FILE* spillFile_ = nullptr;
-    std::int64_t spillEnd_ = 0;
+    std::int64_t spillEnd_ = 0;      // the records' end, with what is in the buffer
+    std::int64_t spillWritten_ = 0;  // the file's end, where the buffer begins
+    std::vector<char> spillBuffer_;
 
     // The calling thread's own.
     RecordedEntry rootFacts_;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -47,20 +46,11 @@ void RunSharedScan(const std::string& root, unsigned workers, bool fromRoot,
 // sends it the records of what it lists. ScanTotals hold what each process counted, which under
 // the disk-usage rule counts a file's links once in each process: the whole walk's figures are
 // those of the stream (core/stream_figures.h).
-//
-// The stage holds up to `heldBudget` bytes of records ahead of their turn before it writes them
-// to its temporary file: more than on one machine, as the thread that takes the others' records
-// is the one that answers their requests for work, and a record written out there costs it the
-// time of a write and a read back that the others wait for (8 processes walked the source tree
-// in 0.15 s with 4 MiB, 0.07 s with 24).
 struct SharedOrder {
-    static constexpr std::size_t kHeldBudget = std::size_t{24} << 20;
-
     CountingRule counting{};
     EntrySink* entries = nullptr;
     std::vector<LeftOutFile> leftOut;
     std::uint32_t origin = 0;
-    std::size_t heldBudget = kHeldBudget;
 };
 void RunSharedScan(const std::string& root, unsigned workers, bool fromRoot, WorkExchange& exchange,
                    const SharedOrder& order);

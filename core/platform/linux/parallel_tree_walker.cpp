@@ -528,9 +528,8 @@ void RunSharedScan(const std::string& root, unsigned workers, bool fromRoot, Wor
     const ProgressSink none;
     const Separators separators{};  // the walker keeps a reference
     ParallelTreeWalker walker(root, workers, none, separators, ScanTotals, SystemDirectoryOps());
-    walker.Count(
-        ScanOptions{.counting = order.counting, .entries = order.entries, .leftOut = order.leftOut},
-        order.heldBudget);
+    walker.Count(ScanOptions{
+        .counting = order.counting, .entries = order.entries, .leftOut = order.leftOut});
     if (order.entries == nullptr && order.origin != 0) {
         walker.ForwardRecords(order.origin);
     }
