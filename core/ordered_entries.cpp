@@ -84,6 +84,48 @@ void DirectoryRecord::Append(const RecordedEntry& entry) {
     std::memcpy(out, entry.name.data(), entry.name.size());
 }
 
+void DirectoryRecord::AppendWire(std::vector<char>& out) const {
+    const auto put = [&out](const auto& value) {
+        const auto* bytes = reinterpret_cast<const char*>(&value);
+        out.insert(out.end(), bytes, bytes + sizeof value);
+    };
+    put(parent);
+    put(position);
+    put(id);
+    put(static_cast<std::uint8_t>(mark));
+    put(files.files);
+    put(files.apparentSize);
+    put(files.allocatedSize);
+    put(static_cast<std::uint64_t>(entries.size()));
+    out.insert(out.end(), entries.begin(), entries.end());
+}
+
+std::int64_t RecordStage::SummarizedBelow() const {
+    return EntrySink::kEveryEntry;
+}
+
+DirectoryRecord DirectoryRecord::FromWire(const char*& at, const char* end) {
+    constexpr std::size_t kHeader = 8 + 4 + 8 + 1 + 3 * 8 + 8;
+    if (static_cast<std::size_t>(end - at) < kHeader) {
+        throw EInOutError(EPROTO);
+    }
+    DirectoryRecord record;
+    record.parent = Get<std::uint64_t>(at);
+    record.position = Get<std::uint32_t>(at);
+    record.id = Get<std::uint64_t>(at);
+    record.mark = static_cast<EntryMark>(Get<std::uint8_t>(at));
+    record.files.files = Get<std::int64_t>(at);
+    record.files.apparentSize = Get<std::int64_t>(at);
+    record.files.allocatedSize = Get<std::int64_t>(at);
+    const auto size = Get<std::uint64_t>(at);
+    if (static_cast<std::uint64_t>(end - at) < size) {
+        throw EInOutError(EPROTO);
+    }
+    record.entries.assign(at, at + size);
+    at += size;
+    return record;
+}
+
 OrderedEntries::OrderedEntries(EntrySink& sink, std::string root, const CountingRule& rule,
                                std::size_t heldBudget)
     : sink_(sink), root_(std::move(root)), rule_(rule), heldBudget_(heldBudget) {}
@@ -144,10 +186,10 @@ void OrderedEntries::Spill(Held& held) {
         }
     }
     std::vector<char>& entries = held.record.entries;
-    if (std::fseek(spillFile_, static_cast<long>(spillEnd_), SEEK_SET) != 0 ||
-        std::fwrite(entries.data(), 1, entries.size(), spillFile_) != entries.size()) {
-        throw EInOutError(errno != 0 ? errno : EIO);
+    if (spillBuffer_.size() + entries.size() > kSpillBuffer) {
+        WriteSpillBuffer();
     }
+    spillBuffer_.insert(spillBuffer_.end(), entries.begin(), entries.end());
     held.spillOffset = spillEnd_;
     held.spillSize = entries.size();
     spillEnd_ += static_cast<std::int64_t>(entries.size());
@@ -156,12 +198,31 @@ void OrderedEntries::Spill(Held& held) {
     spilled_.fetch_add(1, std::memory_order_relaxed);
 }
 
+// Under spillMutex_: what is kept of the records spilled goes to the file's end, in one write.
+void OrderedEntries::WriteSpillBuffer() {
+    if (spillBuffer_.empty()) {
+        return;
+    }
+    if (std::fseek(spillFile_, static_cast<long>(spillWritten_), SEEK_SET) != 0 ||
+        std::fwrite(spillBuffer_.data(), 1, spillBuffer_.size(), spillFile_) !=
+            spillBuffer_.size() ||
+        std::fflush(spillFile_) != 0) {
+        throw EInOutError(errno != 0 ? errno : EIO);
+    }
+    spillWritten_ += static_cast<std::int64_t>(spillBuffer_.size());
+    spillBuffer_.clear();
+}
+
 void OrderedEntries::ReadBack(Held& held) {
     const std::lock_guard lock(spillMutex_);
     std::vector<char>& entries = held.record.entries;
+    if (held.spillOffset >= spillWritten_) {
+        const auto at = spillBuffer_.begin() + (held.spillOffset - spillWritten_);
+        entries.assign(at, at + static_cast<std::ptrdiff_t>(held.spillSize));
+        return;
+    }
     entries.resize(held.spillSize);
-    if (std::fflush(spillFile_) != 0 ||
-        std::fseek(spillFile_, static_cast<long>(held.spillOffset), SEEK_SET) != 0 ||
+    if (std::fseek(spillFile_, static_cast<long>(held.spillOffset), SEEK_SET) != 0 ||
         std::fread(entries.data(), 1, entries.size(), spillFile_) != entries.size()) {
         throw EInOutError(errno != 0 ? errno : EIO);
     }

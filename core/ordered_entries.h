@@ -18,6 +18,7 @@
 #include "entry_sink.h"
 #include "file_system_numbers.h"
 #include "first_links.h"
+#include "record_stage.h"
 #include "scan.h"
 
 namespace korvala {
@@ -59,6 +60,12 @@ struct DirectoryRecord {
     void Append(const RecordedEntry& entry);
     // The bytes Append adds for `entry`.
     static std::size_t EncodedSize(const RecordedEntry& entry);
+
+    // The whole record as bytes, appended to `out`, for another process's stage; and back.
+    void AppendWire(std::vector<char>& out) const;
+    // Reads the record at `at` of `end`, moving `at` past it; throws EInOutError(EPROTO) when
+    // the bytes end before it does.
+    static DirectoryRecord FromWire(const char*& at, const char* end);
 };
 
 // The ordered stage of a parallel walk: workers on any thread Submit the record of every
@@ -73,19 +80,20 @@ struct DirectoryRecord {
 // their listings), plus the records that came ahead of their turn, held up to `heldBudget` bytes
 // (4 MiB by default, a record counted with its bookkeeping); past it, a record that is not the
 // one awaited is written to a temporary file (removed as soon as it is made) and read back in its
-// turn, leaving kIndexBytes of index in memory. The record awaited is never written out, and so
-// may take the held bytes past the budget by its own size. Within the same budget, the room of
-// emptied records kept for the workers to reuse, each of at most kLargestRoomKept: kRoomKept
-// bytes at the stage, and what it hands on, kRoomPerShard in each shard its workers use; room is
-// kept only where the records held leave it, so that records and room together stay within the
-// budget however far ahead the workers get. Workers never wait for the stage, so the worker walking
-// the directory it awaits never waits either; nor do they wake it: a stage that waits looks again
-// every quarter of a millisecond, which costs less than waking it for every directory of a chain.
+// turn, leaving kIndexBytes of index in memory (and up to kSpillBuffer bytes of records gathered
+// for one write to it). The record awaited is never written out, and so may take the held bytes
+// past the budget by its own size. Within the same budget, the room of emptied records kept for
+// the workers to reuse, each of at most kLargestRoomKept: kRoomKept bytes at the stage, and what it
+// hands on, kRoomPerShard in each shard its workers use; room is kept only where the records held
+// leave it, so that records and room together stay within the budget however far ahead the
+// workers get. Workers never wait for the stage, so the worker walking the directory it awaits
+// never waits either; nor do they wake it: a stage that waits looks again every quarter of a
+// millisecond, which costs less than waking it for every directory of a chain.
 //
 //   OrderedEntries stage(sink, rule);                   // then, on worker threads:
 //   stage.Submit(record);                               // each directory listed, or refused
 //   while (!stage.Emit(deadline)) { progress; }          // on the calling thread
-class OrderedEntries {
+class OrderedEntries : public RecordStage {
 public:
     static constexpr std::size_t kHeldBudget = std::size_t{4} << 20;
     // What a held record costs beside its entries (the map's node, the record, its key), and all
@@ -97,23 +105,23 @@ public:
                    std::size_t heldBudget = kHeldBudget);
     OrderedEntries(const OrderedEntries&) = delete;
     OrderedEntries& operator=(const OrderedEntries&) = delete;
-    ~OrderedEntries();
+    ~OrderedEntries() override;
 
     // A number for a directory's record that no other record of the walk has. Any thread.
-    std::uint64_t NewId();
+    std::uint64_t NewId() override;
     // The root's own facts, before its record is submitted.
     void SetRoot(const RecordedEntry& root);
     // Takes a record from a worker, and gives back the room of one the stage is done with (or
     // none), for the worker's next record: memory freed on another thread than the one that took
     // it costs both a lock. Any thread; never waits for the stage. Throws EInOutError when a
     // record past the budget cannot be written to the temporary file.
-    std::vector<char> Submit(DirectoryRecord record);
+    std::vector<char> Submit(DirectoryRecord record) override;
     // Wakes a waiting Emit: the walk has stopped.
-    void Stop();
+    void Stop() override;
     // Files whose counted bytes are below this, each of one link (under the disk-usage rule) and
     // on its directory's file system, may go into a record's `files` instead of its entries; a
     // name left out that is not a directory may be left out of it. It only grows. Any thread.
-    std::int64_t SummarizedBelow() const {
+    std::int64_t SummarizedBelow() const override {
         return summarizedBelow_.load(std::memory_order_relaxed);
     }
 
@@ -203,9 +211,16 @@ private:
     std::condition_variable stop_;
     bool stopped_ = false;  // under stopMutex_
 
+    // Records spilled are gathered here and written a buffer at a time, so that the thread that
+    // spills (another process's records come on one) makes one write where it would make
+    // hundreds; a record read back may still be here.
+    static constexpr std::size_t kSpillBuffer = std::size_t{256} << 10;
+    void WriteSpillBuffer();
     std::mutex spillMutex_;
     std::FILE* spillFile_ = nullptr;
-    std::int64_t spillEnd_ = 0;
+    std::int64_t spillEnd_ = 0;      // the records' end, with what is in the buffer
+    std::int64_t spillWritten_ = 0;  // the file's end, where the buffer begins
+    std::vector<char> spillBuffer_;
 
     // The calling thread's own.
     RecordedEntry rootFacts_;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "scan.h"
 #include "work_exchange.h"
@@ -37,6 +39,21 @@ void RunParallelScan(const std::string& root, const ProgressSink& progress,
 // walk is stopped elsewhere. Linux only.
 void RunSharedScan(const std::string& root, unsigned workers, bool fromRoot,
                    WorkExchange& exchange);
+
+// How a shared scan orders its entries: the process given `entries` (origin 0) feeds it every
+// entry of the whole walk in the one-thread walk's order, as RunParallelScan does, counting as
+// `counting` says and passing over `leftOut`; every other process (origin, from 1, its own)
+// sends it the records of what it lists. ScanTotals hold what each process counted, which under
+// the disk-usage rule counts a file's links once in each process: the whole walk's figures are
+// those of the stream (core/stream_figures.h).
+struct SharedOrder {
+    CountingRule counting{};
+    EntrySink* entries = nullptr;
+    std::vector<LeftOutFile> leftOut;
+    std::uint32_t origin = 0;
+};
+void RunSharedScan(const std::string& root, unsigned workers, bool fromRoot, WorkExchange& exchange,
+                   const SharedOrder& order);
 
 // The number of online processors, for a job count of 0; at least 1.
 unsigned OnlineProcessors();

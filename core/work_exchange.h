@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -9,8 +10,9 @@ namespace korvala {
 
 // One process's part of a walk shared with walks elsewhere (other processes, other machines):
 // what it offers the WorkExchange that moves directories between them. Directories travel as
-// their paths below the root ("a/b/c"), since descriptors do not leave a process. Every member is
-// called on the walk's calling thread, while its own threads walk.
+// their paths below the root ("a/b/c"), since descriptors do not leave a process; in a walk that
+// orders its entries, a path comes after a line of where the directory's record goes (opaque to
+// the exchange). Every member is called on the walk's calling thread, while its own threads walk.
 class SharedWalk {
 public:
     virtual ~SharedWalk() = default;
@@ -32,6 +34,12 @@ public:
     // Queues directories given by another walk; they are walked as if found here, with the loop
     // guard of the directories above them.
     virtual void Receive(std::vector<std::string> paths) = 0;
+    // In a walk whose entries one process emits in order: the records of the directories this
+    // walk listed since the last call, as one batch for that process (empty when there are none,
+    // and in the process that emits them); and, in that process, a batch another walk sent.
+    // A record taken is the exchange's to deliver before the walk may end.
+    virtual std::vector<char> TakeRecords() { return {}; }
+    virtual void ReceiveRecords(const char* /*batch*/, std::size_t /*bytes*/) {}
     // The entries this walk has counted so far and their total size, for a progress line.
     virtual std::int64_t CountedItems() = 0;
     virtual std::int64_t CountedSize() = 0;

@@ -8,7 +8,8 @@
 # Usage (as root, for the mount namespaces): run.sh BUILD_DIRECTORY [DELAY_US [RUNS]]; ONLY=mpi
 # leaves out korvala-scan's three runs (about two minutes at 500 us); PROCESSES (default
 # "1 2 4 8 15") picks the process counts and THREADS (default 1) the threads a process, a list for
-# several.
+# several; OPTIONS are given to both programs ("--export /tmp/korvala-bench-export.json" for the
+# breakdown's walk across the processes).
 set -euo pipefail
 build=$(cd "$1" && pwd)
 delay=${2:-500}
@@ -57,6 +58,8 @@ open(f"{root}/.made", "w").close()
 PYTHON
 fi
 mkdir -p "$mountpoint"
+# shellcheck disable=SC2206
+extra=(${OPTIONS:-})
 
 seconds() {  # COMMAND...: its wall time, its output checked against the model's figures
     local start end
@@ -73,18 +76,19 @@ for run in $(seq "$runs"); do
     for jobs in 1 15; do
         [ "${ONLY:-}" != mpi ] || break
         echo "korvala-scan --jobs $jobs, one client: $(seconds "${client[@]}" \
-            "$build/cli/korvala-scan" --jobs "$jobs" "$mountpoint") s"
+            "$build/cli/korvala-scan" --jobs "$jobs" "${extra[@]}" "$mountpoint") s"
     done
     if [ "${ONLY:-}" != mpi ]; then
         # One thread with its client on one processor, as each process of one thread runs below.
         echo "korvala-scan --jobs 1, one client, both on processor 0: $(seconds taskset -c 0 \
-            "${client[@]}" "$build/cli/korvala-scan" --jobs 1 "$mountpoint") s"
+            "${client[@]}" "$build/cli/korvala-scan" --jobs 1 "${extra[@]}" "$mountpoint") s"
     fi
     for threads in ${THREADS:-1}; do
         for processes in ${PROCESSES:-1 2 4 8 15}; do
             bound=$(binding "$processes" "$threads")
             t=$(seconds "${mpirun[@]}" --bind-to "$bound" -n "$processes" "${client[@]}" \
-                "$build/cli/mpi/korvala-scan-mpi" --jobs "$threads" --verbose "$mountpoint")
+                "$build/cli/mpi/korvala-scan-mpi" --jobs "$threads" --verbose "${extra[@]}" \
+                "$mountpoint")
             walk=$(grep -o 'walk [0-9.]* s' /tmp/korvala-bench-client.err)
             spread=$(grep -o '[0-9]* to [0-9]* entries a process' /tmp/korvala-bench-client.err)
             echo "korvala-scan-mpi -n $processes --jobs $threads, a client each," \

@@ -3,6 +3,7 @@
 // rank 0 prints what korvala-scan would.
 
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -10,6 +11,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "cli/breakdown_outputs.h"
 #include "cli/command_line.h"
@@ -29,6 +33,7 @@
 #include "core/scan_texts.h"
 #include "core/scan_totals.h"
 #include "core/separators.h"
+#include "core/stream_figures.h"
 
 namespace {
 
@@ -61,8 +66,10 @@ const char* const kUsage =
     "  --results FILE  rank 0 writes the four lines to FILE instead of standard output,\n"
     "                  so that a failed write is an error and exit status 1\n"
     "  -o, --export FILE, --top N, --depth N, --all, -x, --one-file-system, --disk-usage\n"
-    "                  as korvala-scan's, with the same file and lines; with any of\n"
-    "                  them rank 0 walks alone, on its own threads\n"
+    "                  as korvala-scan's, with the same file and lines, walked\n"
+    "                  across the processes; with --keep-going, or the export on\n"
+    "                  standard output, inside the tree or not a regular file,\n"
+    "                  rank 0 walks alone\n"
     "  --help          show this help and exit\n"
     "  --version       show the version and exit\n";
 
@@ -286,6 +293,179 @@ int ScanAlone(const korvala::cli::CommandLine& commandLine, const korvala::mpi::
     return skipped.empty() ? 0 : 1;
 }
 
+// Whether the breakdown may walk across the processes (ScanAcross): not keeping going, whose
+// directories left out only a walk on one thread names in order; and with the export, if any,
+// in a regular file outside the tree, which is the one the others might meet and cannot tell
+// by its identity, and which a walk that fails and is made again on rank 0 alone writes anew.
+// Inside is told by the paths, links resolved: a bind mount of the tree elsewhere is not seen.
+// `exportPath` is the export's full path, from where the program was started. Rank 0 only.
+bool MayScanAcross(const korvala::cli::CommandLine& commandLine, const std::string& exportPath) {
+    if (commandLine.keepGoing) {
+        return false;
+    }
+    if (!commandLine.breakdown.exportFile) {
+        return true;
+    }
+    if (exportPath.empty()) {
+        return false;
+    }
+    struct stat status {};
+    if (::stat(exportPath.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        return false;
+    }
+    char here[PATH_MAX];
+    if (::getcwd(here, sizeof here) == nullptr) {
+        return false;
+    }
+    const std::string root = std::string(here) == "/" ? std::string() : std::string(here);
+    return exportPath.compare(0, root.size() + 1, root + "/") != 0;
+}
+
+// The export's full path, its directory's links resolved, taken before the root is entered;
+// empty when there is none or it cannot be told.
+std::string ExportPath(const korvala::cli::BreakdownOptions& breakdown) {
+    if (!breakdown.exportFile || *breakdown.exportFile == "-") {
+        return {};
+    }
+    const std::string& file = *breakdown.exportFile;
+    const std::size_t slash = file.rfind('/');
+    const std::string directory =
+        slash == std::string::npos ? std::string(".") : file.substr(0, slash == 0 ? 1 : slash);
+    const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+    char resolved[PATH_MAX];
+    if (name.empty() || name == "." || name == ".." ||
+        ::realpath(directory.c_str(), resolved) == nullptr) {
+        return {};
+    }
+    const std::string base(resolved);
+    return (base == "/" ? std::string() : base) + "/" + name;
+}
+
+// The scan of a breakdown with the walk across the processes, on every rank: each walks its part
+// as in Scan, the others send rank 0 the records of what they list, and rank 0's ordered stage
+// gives the export, the lines and the figures in the one-thread walk's order, so that they are
+// korvala-scan's. When any process failed, rank 0 walks again alone (ScanAlone) with a new
+// export, which names the error as korvala-scan would. Returns the exit status; throws on rank 0.
+int ScanAcross(const korvala::mpi::Job& job, const korvala::cli::CommandLine& commandLine,
+               const korvala::mpi::MpiOptions& options, const std::string& root,
+               const korvala::Separators& separators,
+               std::optional<korvala::cli::BreakdownOutputs>& breakdown,
+               const std::string& exportPath, std::optional<korvala::mpi::ResultsFile>& results,
+               OutputStream& output, OutputStream& errors) {
+    const bool rankZero = job.Rank() == 0;
+    std::optional<korvala::cli::ProgressPrinter> printer;
+    std::optional<korvala::ProgressLineBuilder> lines;
+    std::string shownLine;
+    korvala::mpi::Exchange::RunningFigures figures;
+    if (commandLine.progress) {
+        if (rankZero) {
+            printer.emplace(errors, korvala::cli::ProgressPace::Periodic);
+            lines.emplace(root, separators);
+        }
+        figures = [&](std::int64_t items, std::int64_t size) {
+            if (items > 0) {
+                const auto ordinal = static_cast<std::int32_t>(
+                    std::min<std::int64_t>(items, std::numeric_limits<std::int32_t>::max()));
+                const std::string_view line = lines->Build(ordinal, size);
+                if (line != shownLine) {
+                    shownLine = line;
+                    printer->Show(line);
+                }
+            }
+        };
+    }
+    korvala::mpi::Exchange exchange(job, figures, kProgressInterval);
+    const unsigned threads = options.jobsGiven ? *commandLine.jobs : job.ProcessorShare();
+    korvala::SharedOrder order;
+    order.counting = commandLine.breakdown.counting;
+    order.origin = static_cast<std::uint32_t>(job.Rank());
+    std::optional<korvala::StreamFigures> stream;
+    if (rankZero) {
+        korvala::ScanOptions scanOptions;
+        breakdown->Configure(scanOptions);
+        stream.emplace(scanOptions.entries, order.counting.diskUsage);
+        order.entries = &*stream;
+        order.leftOut = scanOptions.leftOut;
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    korvala::mpi::Job::Part mine;
+    try {
+        korvala::RunSharedScan(root, threads, rankZero, exchange, order);
+        mine.complete = true;
+    } catch (const std::exception&) {
+        // Named by rank 0's walk alone below.
+    }
+    mine.totals = korvala::ScanTotals;
+    mine.workReceived = exchange.WorkReceived();
+    mine.threads = threads;
+    std::optional<korvala::mpi::Job::Part> whole;
+    try {
+        whole = job.Reduce(mine);
+    } catch (const korvala::EIntOverflow&) {
+        whole = korvala::mpi::Job::Part{};  // out of range: the walk alone says where
+    }
+    if (!rankZero) {
+        return 0;
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!whole->complete) {
+        if (printer) {
+            printer->Finish();
+        }
+        // The export's temporary file goes with the first; the new one is made where the
+        // program was started, by its full path.
+        korvala::cli::BreakdownOptions again = commandLine.breakdown;
+        if (again.exportFile) {
+            again.exportFile = exportPath;
+        }
+        breakdown.reset();
+        breakdown.emplace(again);
+        return ScanAlone(commandLine, options, root, separators, *breakdown, results, output,
+                         errors);
+    }
+    // The processes' own sums count a file's links once in each; the stream counts them once.
+    korvala::ScanTotals = stream->Figures();
+    if (printer) {
+        if (korvala::ScanTotals.ItemCount > 1) {
+            const std::string_view last =
+                lines->Build(korvala::ScanTotals.ItemCount - 1, korvala::ScanTotals.TotalSize);
+            if (last != shownLine) {
+                printer->Show(last);
+            }
+        }
+        printer->Finish();
+    }
+    breakdown->Commit();
+    std::string text;
+    for (const std::string& line :
+         korvala::ResultLines(korvala::ScanTotals.FolderCount, korvala::ScanTotals.FileCount,
+                              korvala::ScanTotals.FileBytes, root, separators)) {
+        text += line + "\n";
+    }
+    text += breakdown->Report();
+    if (results) {
+        results->WriteAndClose(text);
+    } else {
+        WriteAll(breakdown->ResultsOn(output, errors), text);
+    }
+    if (options.verbose) {
+        char walk[300];
+        std::snprintf(walk, sizeof walk,
+                      "walk %.3f s across the processes for the breakdown, from the first "
+                      "directory handed out to the last entry written; work handed over %lld "
+                      "times; %lld to %lld entries a process\n",
+                      seconds, static_cast<long long>(whole->workReceived),
+                      static_cast<long long>(whole->fewestEntries),
+                      static_cast<long long>(whole->mostEntries));
+        WriteAll(errors, std::string(kProgram) + ": " +
+                             Counted(job.Size(), "process", "processes") + " of " +
+                             ThreadsText(*whole, threads) + "; " + walk);
+    }
+    return 0;
+}
+
 // The program on one rank: every rank reads the command line and walks its part; rank 0 speaks.
 int Run(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
@@ -318,6 +498,8 @@ int Run(int argc, char** argv) {
         std::optional<korvala::mpi::ResultsFile> results;
         const bool breakdownAsked = korvala::cli::BreakdownOutputs::Asked(commandLine.breakdown);
         std::optional<korvala::cli::BreakdownOutputs> breakdown;
+        std::string exportPath;
+        bool across = false;  // the breakdown's walk across the processes
         if (rankZero) {
             try {
                 if (options.results) {
@@ -326,8 +508,10 @@ int Run(int argc, char** argv) {
                 if (breakdownAsked) {
                     // The export's FILE is taken from where the program was started.
                     breakdown.emplace(commandLine.breakdown);
+                    exportPath = ExportPath(commandLine.breakdown);
                 }
                 root = korvala::EnterScanRoot(commandLine.directory);
+                across = breakdownAsked && MayScanAcross(commandLine, exportPath);
             } catch (...) {
                 rootError = std::current_exception();
             }
@@ -342,6 +526,10 @@ int Run(int argc, char** argv) {
         if (std::string other; RootsDiffer(job, *root, other)) {
             report(other + "\n");
             return rankZero ? 1 : 0;  // rank 0's status is the job's
+        }
+        if (breakdownAsked && job.Broadcast(across)) {
+            return ScanAcross(job, commandLine, options, *root, separators, breakdown, exportPath,
+                              results, output, errors);
         }
         if (breakdownAsked) {
             return rankZero ? ScanAlone(commandLine, options, *root, separators, *breakdown,

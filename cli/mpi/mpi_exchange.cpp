@@ -30,7 +30,12 @@ enum Tag : int {
     kStop,            // empty: from rank 0, the walk is stopped
     kOver,            // empty: from rank 0, the walk is over
     kLast,            // empty: the sender sends nothing more here but answers
+    kRecords,         // records of directories the sender listed, to rank 0's ordered stage
 };
+
+// The most bytes of records a process has on their way to rank 0 at once; past it, they wait in
+// the walk (ForwardedRecords), whose workers then wait for them.
+constexpr std::size_t kRecordsOnTheirWay = std::size_t{8} << 20;
 
 // How long the calling thread waits between looks at the messages: a busy process answers a
 // request within this, and an idle one spends little of its processor on looking. A process asks
@@ -238,7 +243,10 @@ void Exchange::Run(SharedWalk& walk) {
         if (ending_) {
             break;
         }
-        const bool idle = walk.Idle();
+        // Records listed before the walk was found idle are sent before its report, which MPI
+        // keeps behind them: the walk is over only once rank 0 has every record.
+        bool idle = walk.Idle();
+        idle = SendRecords(walk) && idle;
         const bool hungry = idle || walk.Hungry();
         const bool failed = walk.Failed();
         if (failed) {
@@ -363,6 +371,11 @@ void Exchange::Receive(SharedWalk& walk, int source, int tag) {
         case kLast:
             ++finished_;
             break;
+        case kRecords:
+            if (!stopped_) {
+                walk.ReceiveRecords(buffer_.data(), buffer_.size());
+            }
+            break;
         default:
             break;
     }
@@ -402,6 +415,36 @@ void Exchange::ShowProgress(SharedWalk& walk, bool force) {
     progress_(mine[0], mine[1]);
 }
 
+bool Exchange::SendRecords(SharedWalk& walk) {
+    // The sends that are done give their room back.
+    for (std::size_t i = 0; i < sending_.size();) {
+        MPI_Request request = MPI_Request_f2c(sending_[i].request);
+        int done = 0;
+        MPI_Test(&request, &done, MPI_STATUS_IGNORE);
+        if (done) {
+            onTheirWay_ -= sending_[i].batch.size();
+            sending_[i] = std::move(sending_.back());
+            sending_.pop_back();
+        } else {
+            sending_[i].request = MPI_Request_c2f(request);
+            ++i;
+        }
+    }
+    if (job_.Rank() == 0 || onTheirWay_ >= kRecordsOnTheirWay) {
+        return job_.Rank() == 0;
+    }
+    std::vector<char> batch = walk.TakeRecords();
+    if (batch.empty()) {
+        return true;
+    }
+    MPI_Request request = MPI_REQUEST_NULL;
+    MPI_Isend(batch.data(), static_cast<int>(batch.size()), MPI_BYTE, 0, kRecords, MPI_COMM_WORLD,
+              &request);
+    onTheirWay_ += batch.size();
+    sending_.push_back(Sending{std::move(batch), MPI_Request_c2f(request)});
+    return true;
+}
+
 void Exchange::SendToAll(int tag) {
     for (int rank = 0; rank < job_.Size(); ++rank) {
         if (rank != job_.Rank()) {
@@ -420,8 +463,11 @@ void Exchange::Finish(SharedWalk& walk) {
     // moment saves the poll's delay at both steps, and one slow to come here is waited for with
     // pauses.
     const auto lookWithoutPause = std::chrono::steady_clock::now() + kFinishWithoutPause;
-    while (finished_ < job_.Size() - 1 || asking_) {
+    while (finished_ < job_.Size() - 1 || asking_ || !sending_.empty()) {
         Serve(walk);
+        if (!sending_.empty()) {
+            SendRecords(walk);
+        }
         if (std::chrono::steady_clock::now() < lookWithoutPause) {
             std::this_thread::yield();
         } else {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -88,7 +89,8 @@ public:
 // and one with directories queued gives it part of them by path. Termination is Dijkstra and
 // Safra's counting in waves from rank 0 (termination.h). The first process to fail tells rank 0,
 // which stops them all. With a progress sink, rank 0 gives the running figures of the whole job at
-// most every interval.
+// most every interval. In a walk whose entries rank 0 emits in order, the others send it the
+// records of what they list as they come, ahead of their reports, within kRecordsOnTheirWay.
 class Exchange : public WorkExchange {
 public:
     using RunningFigures = std::function<void(std::int64_t items, std::int64_t size)>;
@@ -109,6 +111,9 @@ private:
     void ShowProgress(SharedWalk& walk, bool force);
     void Finish(SharedWalk& walk);
     void SendToAll(int tag);
+    // On the other ranks: sends the walk's records taken since the last call to rank 0; true
+    // when none are left behind in the walk (always on rank 0).
+    bool SendRecords(SharedWalk& walk);
 
     const Job& job_;
     RunningFigures progress_;
@@ -125,6 +130,12 @@ private:
     std::vector<std::array<std::int64_t, 2>> figures_;  // rank 0: the others' latest figures
     std::chrono::steady_clock::time_point nextProgress_;
     std::array<std::int64_t, 2> sentFigures_{-1, -1};
+    struct Sending {
+        std::vector<char> batch;
+        int request;  // MPI_Request, as MPI_Request_c2f gives it
+    };
+    std::vector<Sending> sending_;  // records on their way to rank 0
+    std::size_t onTheirWay_ = 0;    // their bytes
 };
 
 }  // namespace korvala::mpi

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <exception>
@@ -13,10 +14,12 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "core/errors.h"
+#include "core/forwarded_records.h"
 #include "core/parallel_scan.h"
 #include "core/platform/linux/descriptor_budget.h"
 #include "core/platform/linux/descriptor_plan.h"
@@ -35,10 +38,52 @@ namespace {
 // small stack does; 64 threads of the default 8 MiB would take half a gigabyte of address space.
 constexpr std::size_t kWorkerStackBytes = std::size_t{512} << 10;
 
-// What the exchange sees of this process's walk.
+// A directory handed to another process, in a walk that orders its entries: where its record
+// goes and its listing positions, on a line before its path.
+std::string WithRecordKey(const WalkJob& job) {
+    std::string text = std::to_string(job.recordParent) + ' ' + std::to_string(job.recordPosition);
+    for (std::size_t i = 0; i < job.positions.size(); ++i) {
+        text += (i == 0 ? ' ' : ',') + std::to_string(job.positions[i]);
+    }
+    return text + '\n' + job.path;
+}
+
+// The same, read back into `job`; throws EInOutError(EPROTO) for a text that is not one.
+void ReadRecordKey(const std::string& text, WalkJob& job) {
+    const std::size_t end = text.find('\n');
+    if (end == std::string::npos) {
+        throw EInOutError(EPROTO);
+    }
+    const char* at = text.data();
+    const char* const stop = text.data() + end;
+    const auto number = [&]() {
+        std::uint64_t value = 0;
+        const char* const begin = at;
+        while (at < stop && *at >= '0' && *at <= '9') {
+            value = value * 10 + static_cast<std::uint64_t>(*at++ - '0');
+        }
+        if (at == begin) {
+            throw EInOutError(EPROTO);
+        }
+        return value;
+    };
+    job.recordParent = number();
+    ++at;
+    job.recordPosition = static_cast<std::uint32_t>(number());
+    while (at < stop) {
+        ++at;  // the blank, then the commas
+        job.positions.push_back(static_cast<std::uint32_t>(number()));
+    }
+    job.path = text.substr(end + 1);
+}
+
+// What the exchange sees of this process's walk. In a walk that orders its entries, `stage` is
+// this process's ordered stage and takes what the others send, or `forwarded` carries this
+// process's records to it.
 class SharedPart : public SharedWalk {
 public:
-    explicit SharedPart(WalkState& state) : state_(state) {}
+    SharedPart(WalkState& state, OrderedEntries* stage, ForwardedRecords* forwarded)
+        : state_(state), stage_(stage), forwarded_(forwarded) {}
 
     bool Idle() override { return state_.Idle(); }
     bool Hungry() override { return state_.Hungry(); }
@@ -53,15 +98,38 @@ public:
     std::vector<std::string> GiveAway() override {
         std::vector<std::string> paths;
         for (WalkJob& job : state_.TakeHalf()) {
-            paths.push_back(std::move(job.path));  // a descriptor it holds is closed here
+            // A descriptor it holds is closed here.
+            paths.push_back(state_.Ordered() != nullptr ? WithRecordKey(job) : std::move(job.path));
         }
         return paths;
     }
     void Receive(std::vector<std::string> paths) override {
         for (std::string& path : paths) {
             WalkJob job;
-            job.path = std::move(path);
+            if (state_.Ordered() != nullptr) {
+                ReadRecordKey(path, job);
+            } else {
+                job.path = std::move(path);
+            }
             state_.Push(std::move(job));
+        }
+    }
+    std::vector<char> TakeRecords() override {
+        return forwarded_ != nullptr ? forwarded_->Take() : std::vector<char>();
+    }
+    void ReceiveRecords(const char* batch, std::size_t bytes) override {
+        if (stage_ == nullptr) {
+            return;
+        }
+        // A record that cannot be read, or held, fails this walk, which stops every other.
+        try {
+            const char* at = batch;
+            const char* const end = batch + bytes;
+            while (at < end) {
+                stage_->Submit(DirectoryRecord::FromWire(at, end));
+            }
+        } catch (...) {
+            state_.Fail(std::current_exception());
         }
     }
     std::int64_t CountedItems() override { return state_.ProgressItems(); }
@@ -69,7 +137,34 @@ public:
 
 private:
     WalkState& state_;
+    OrderedEntries* const stage_;
+    ForwardedRecords* const forwarded_;
 };
+
+// The emitting thread of a shared walk's ordered stage, while the calling thread runs the
+// exchange: emits until the end, or until the walk stops; once `allCame` (the exchange found
+// the walk over everywhere), a record still missing never comes. What the sink throws stops the
+// walk.
+void EmitShared(WalkState& state, OrderedEntries& ordered, const std::atomic<bool>& allCame) {
+    constexpr std::chrono::milliseconds kLook{10};
+    try {
+        for (;;) {
+            const bool came = allCame.load();
+            if (ordered.Emit(std::chrono::steady_clock::now() + kLook) || state.Stopped()) {
+                return;
+            }
+            if (came) {
+                ordered.Stop();
+                if (!ordered.Emit(std::chrono::steady_clock::time_point::max())) {
+                    throw EInOutError(EIO);
+                }
+                return;
+            }
+        }
+    } catch (...) {
+        state.Fail(std::current_exception());
+    }
+}
 
 }  // namespace
 
@@ -105,7 +200,7 @@ void ParallelTreeWalker::WalkShared(WorkExchange& exchange, bool fromRoot) {
         WalkState state(0, DescriptorPlan(1, 0));
         state.Fail(error);
         try {
-            RunExchange(exchange, state);
+            RunExchange(exchange, state, nullptr, nullptr);
         } catch (...) {
             // this walk's own error is the one thrown
         }
@@ -157,12 +252,25 @@ void ParallelTreeWalker::WalkFrom(WalkJob rootJob, WorkExchange* exchange, bool 
     if (skipped_ && !exchange) {
         state.KeepGoing(root_);
     }
+    std::optional<ForwardedRecords> forwarded;
     state.Count(rule_, rootJob.identity.device, leftOut_);
-    if (entries_ != nullptr && !exchange) {
+    // Processes on other machines give the same file system another device number.
+    std::optional<SharedDevices> devices;
+    if (exchange && (entries_ != nullptr || forwardFrom_ != 0)) {
+        devices.emplace(SharedDevices::FromMountTable());
+        state.NameDevices(*devices);
+        rootFacts_.device = devices->Name(rootFacts_.device);
+    }
+    if (entries_ != nullptr) {
         ordered.emplace(*entries_, root_, rule_, heldBudget_);
         ordered->SetRoot(rootFacts_);
         state.Order(*ordered);
+    } else if (exchange && forwardFrom_ != 0) {
+        forwarded.emplace(forwardFrom_);
+        state.Order(*forwarded);
     }
+    std::atomic<bool> allCame{false};
+    std::thread emitter;
     SharedRoot sharedRoot{-1, {}};
     UniqueFd sharedRootFd;
     bool exchangeRan = false;
@@ -213,7 +321,13 @@ void ParallelTreeWalker::WalkFrom(WalkJob rootJob, WorkExchange* exchange, bool 
             }
         } else if (exchange) {
             exchangeRan = true;
-            RunExchange(*exchange, state);
+            if (ordered) {
+                emitter = std::thread(EmitShared, std::ref(state), std::ref(*ordered),
+                                      std::cref(allCame));
+            }
+            RunExchange(*exchange, state, ordered ? &*ordered : nullptr,
+                        forwarded ? &*forwarded : nullptr);
+            allCame = true;
         } else if (ordered) {
             shownLine = EmitUntilTheEnd(state, *ordered, progressLine, *workers.front());
         } else {
@@ -224,11 +338,17 @@ void ParallelTreeWalker::WalkFrom(WalkJob rootJob, WorkExchange* exchange, bool 
         if (exchange && !exchangeRan) {
             // Failed before the exchange began: it must still run, to stop the others.
             try {
-                RunExchange(*exchange, state);
+                RunExchange(*exchange, state, nullptr, nullptr);
             } catch (...) {
                 // this walk's own error is the one thrown
             }
         }
+    }
+    if (emitter.joinable()) {
+        emitter.join();
+    }
+    if (forwarded) {
+        forwarded->Stop();  // a worker still waiting to forward goes on, to its end
     }
     threads.Join();
     if (ordered) {
@@ -356,8 +476,9 @@ std::string ParallelTreeWalker::EmitUntilTheEnd(WalkState& state, OrderedEntries
 
 // Runs the exchange on this thread while the workers walk, and ends the walk when it returns;
 // what it throws stops the workers.
-void ParallelTreeWalker::RunExchange(WorkExchange& exchange, WalkState& state) {
-    SharedPart part(state);
+void ParallelTreeWalker::RunExchange(WorkExchange& exchange, WalkState& state,
+                                     OrderedEntries* stage, ForwardedRecords* forwarded) {
+    SharedPart part(state, stage, forwarded);
     exchange.Run(part);
     state.End();
 }
@@ -396,12 +517,23 @@ void RunParallelScan(const std::string& root, unsigned workers, const ProgressSi
 
 void RunSharedScan(const std::string& root, unsigned workers, bool fromRoot,
                    WorkExchange& exchange) {
+    RunSharedScan(root, workers, fromRoot, exchange, SharedOrder{});
+}
+
+void RunSharedScan(const std::string& root, unsigned workers, bool fromRoot, WorkExchange& exchange,
+                   const SharedOrder& order) {
     ScanTotals = ScanStatistics{};
     ScanTotals.ItemCount = 1;
     RaiseOpenFileLimit();
     const ProgressSink none;
-    ParallelTreeWalker(root, workers, none, Separators{}, ScanTotals, SystemDirectoryOps())
-        .WalkShared(exchange, fromRoot);
+    const Separators separators{};  // the walker keeps a reference
+    ParallelTreeWalker walker(root, workers, none, separators, ScanTotals, SystemDirectoryOps());
+    walker.Count(ScanOptions{
+        .counting = order.counting, .entries = order.entries, .leftOut = order.leftOut});
+    if (order.entries == nullptr && order.origin != 0) {
+        walker.ForwardRecords(order.origin);
+    }
+    walker.WalkShared(exchange, fromRoot);
 }
 
 void RunParallelScan(const std::string& root, const ProgressSink& progress,

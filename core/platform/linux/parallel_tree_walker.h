@@ -17,6 +17,7 @@
 
 namespace korvala {
 
+class ForwardedRecords;
 class ParallelWorker;
 class ProgressLineBuilder;
 class WalkState;
@@ -88,6 +89,10 @@ public:
         leftOut_ = options.leftOut;
         heldBudget_ = heldBudget;
     }
+    // Makes WalkShared, given no entry sink, send the records of what it lists to the process
+    // whose walk has one (origin 0), for its ordered stage; `origin` (not 0) tells this
+    // process's records from every other's.
+    void ForwardRecords(std::uint32_t origin) { forwardFrom_ = origin; }
     // The most bytes of records the ordered stage held ahead of their turn, in the last walk.
     std::size_t PeakHeld() const { return peakHeld_; }
 
@@ -96,7 +101,8 @@ private:
     void WalkFrom(WalkJob rootJob, WorkExchange* exchange = nullptr, bool fromRoot = true);
     void MakeWorkers(WalkState& state, unsigned count, bool reportProgress,
                      std::vector<std::unique_ptr<ParallelWorker>>& workers);
-    void RunExchange(WorkExchange& exchange, WalkState& state);
+    void RunExchange(WorkExchange& exchange, WalkState& state, OrderedEntries* stage,
+                     ForwardedRecords* forwarded);
     // Offers the running figures every progress interval until the walk ends, and walks on this
     // thread with `spare` when no thread could begin. Returns the last line offered.
     void LeaveOut(const std::vector<std::unique_ptr<ParallelWorker>>& workers);
@@ -122,6 +128,7 @@ private:
     std::vector<LeftOutFile> leftOut_;
     std::size_t heldBudget_ = OrderedEntries::kHeldBudget;
     std::size_t peakHeld_ = 0;
+    std::uint32_t forwardFrom_ = 0;
     RecordedEntry rootFacts_;  // as OpenRoot found the root
 };
 

@@ -530,7 +530,7 @@ int ParallelWorker::Count(int fd, const ListedEntry& entry, RecordedEntry* recor
                                   entry.position,
                                   status.st_size,
                                   allocated,
-                                  status.st_dev,
+                                  state_.RecordedDevice(status.st_dev),
                                   status.st_ino,
                                   static_cast<std::uint32_t>(status.st_nlink)};
     }
@@ -716,8 +716,10 @@ bool ParallelWorker::HandOverUnopened(std::size_t k) {
         level.fdForJobs = std::make_shared<const UniqueFd>(fd);
     }
     const Subdirectory& subdirectory = subdirectories_[level.next++];
+    ListingPositions positions =
+        ordered_ != nullptr ? PositionsBelow(k, subdirectory) : ListingPositions();
     state_.Push(WalkJob{UniqueFd(), subdirectory.identity, true, PathForJobs(k),
-                        PathBelowRoot(k, subdirectory), ListingPositions(), level.recordId,
+                        PathBelowRoot(k, subdirectory), std::move(positions), level.recordId,
                         subdirectory.position, level.fdForJobs});
     return true;
 }

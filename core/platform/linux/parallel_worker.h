@@ -102,7 +102,7 @@ private:
     DirectoryOps& ops_;
     const bool reportProgress_;
     const CountingRule rule_;
-    OrderedEntries* const ordered_;
+    RecordStage* const ordered_;
     // Whether the listing is read as the default counting rule reads it, with nothing to record.
     const bool plainListing_;
     WorkerCounts counts_;

@@ -14,7 +14,9 @@
 #include "core/ordered_entries.h"
 #include "core/platform/linux/descriptor_plan.h"
 #include "core/platform/linux/directory_identity.h"
+#include "core/platform/linux/shared_devices.h"
 #include "core/platform/linux/unique_fd.h"
+#include "core/record_stage.h"
 #include "core/scan.h"
 #include "core/walk_queue.h"
 
@@ -124,12 +126,19 @@ public:
         return links_.Counts(device, inode, linkCount);
     }
 
+    // Makes the records name file systems as `devices` does, for a stage in another process
+    // (on another machine); before any worker starts.
+    void NameDevices(const SharedDevices& devices) { devices_ = &devices; }
+    std::uint64_t RecordedDevice(std::uint64_t device) const {
+        return devices_ != nullptr ? devices_->Name(device) : device;
+    }
+
     // Makes every worker submit what it lists to `ordered`; before any worker starts. The queue
     // then gives out the job first in the one-thread walk's order, which the ordered stage is
     // likeliest to be waiting for, instead of the oldest.
-    void Order(OrderedEntries& ordered) { ordered_ = &ordered; }
+    void Order(RecordStage& ordered) { ordered_ = &ordered; }
     void Push(WalkJob job);
-    OrderedEntries* Ordered() const { return ordered_; }
+    RecordStage* Ordered() const { return ordered_; }
 
     // Counts a descriptor a worker holds on its stack; false when that goes past the shared
     // allowance, and the worker is to give up one of its older ones.
@@ -147,7 +156,8 @@ private:
     std::vector<LeftOutFile> leftOut_;
     std::mutex linksMutex_;
     FirstLinks links_;
-    OrderedEntries* ordered_ = nullptr;
+    RecordStage* ordered_ = nullptr;
+    const SharedDevices* devices_ = nullptr;
 };
 
 }  // namespace korvala

@@ -89,27 +89,84 @@ expect_same_last_progress() {
     done
 }
 
-# expect_same_breakdown NAME DIRECTORY: with the breakdown's options, the same lines, status and
-# export file as korvala-scan's one-thread walk, for jobs of 1, 4 and 8 processes.
+# expect_same_breakdown NAME DIRECTORY: with the breakdown's options under each counting rule,
+# the same lines, status and export file as korvala-scan's one-thread walk, for jobs of 1, 4 and
+# 8 processes, walked across the processes (--verbose says so), not by rank 0 alone.
 expect_same_breakdown() {
-    local name=$1 dir=$2 shape
-    local breakdown=(--all --disk-usage --top 5 --depth 2)
-    SOURCE_DATE_EPOCH=1 "$scan" --jobs 1 "${breakdown[@]}" -o "$work/want.json" "$dir" \
-        >"$work/want.out" 2>"$work/want.err"
-    local want_status=$?
-    for shape in 1:1 4:1 8:3; do
-        local processes=${shape%:*} jobs=${shape#*:}
-        rm -f "$work/got.json"
-        timeout 120 "${mpirun[@]}" -n "$processes" -x SOURCE_DATE_EPOCH=1 "$scan_mpi" \
-            "${breakdown[@]}" --jobs "$jobs" -o "$work/got.json" "$dir" >"$work/got.out" \
-            2>"$work/got.err"
-        local got_status=$? case="$name, the breakdown on $processes processes of $jobs threads"
-        [ "$got_status" -eq "$want_status" ] ||
-            fail "$case: exit status $got_status, not $want_status: $(cat "$work/got.err")"
-        cmp -s "$work/want.out" "$work/got.out" ||
-            fail "$case: standard output differs: $(diff "$work/want.out" "$work/got.out")"
-        cmp -s "$work/want.json" "$work/got.json" || fail "$case: the export differs"
+    local name=$1 dir=$2 shape rule
+    for rule in "--all --disk-usage" "" "-x --disk-usage"; do
+        local breakdown=($rule --top 5 --depth 2)
+        SOURCE_DATE_EPOCH=1 "$scan" --jobs 1 "${breakdown[@]}" -o "$work/want.json" "$dir" \
+            >"$work/want.out" 2>"$work/want.err"
+        local want_status=$?
+        for shape in 1:1 4:1 8:3; do
+            local processes=${shape%:*} jobs=${shape#*:}
+            rm -f "$work/got.json"
+            timeout 120 "${mpirun[@]}" -n "$processes" -x SOURCE_DATE_EPOCH=1 "$scan_mpi" \
+                --verbose "${breakdown[@]}" --jobs "$jobs" -o "$work/got.json" "$dir" \
+                >"$work/got.out" 2>"$work/got.err"
+            local got_status=$?
+            local case="$name, the breakdown ${rule:-by default} on $processes processes of $jobs threads"
+            [ "$got_status" -eq "$want_status" ] ||
+                fail "$case: exit status $got_status, not $want_status: $(cat "$work/got.err")"
+            cmp -s "$work/want.out" "$work/got.out" ||
+                fail "$case: standard output differs: $(diff "$work/want.out" "$work/got.out")"
+            cmp -s "$work/want.json" "$work/got.json" || fail "$case: the export differs"
+            grep -q "; walk [0-9.]* s across the processes for the breakdown," "$work/got.err" ||
+                fail "$case: not walked across the processes: $(cat "$work/got.err")"
+        done
     done
+}
+
+# expect_alone NAME DIRECTORY OPTIONS...: what only rank 0 walking alone can give (the export
+# inside the tree, left out by its identity; the export on standard output; keeping going) is
+# korvala-scan's, and --verbose says rank 0 walked alone. FILE in OPTIONS is replaced by the
+# export's path, want.json or got.json.
+expect_alone() {
+    local name=$1 dir=$2
+    shift 2
+    local want=("${@//FILE/$dir/want.json}") got=("${@//FILE/$dir/got.json}")
+    rm -f "$dir/want.json" "$dir/got.json"
+    SOURCE_DATE_EPOCH=1 "$scan" --jobs 1 "${want[@]}" "$dir" >"$work/want.out" 2>"$work/want.err"
+    local want_status=$?
+    # Out of the tree before the other walk, which would count it.
+    rm -f "$work/alone.json"
+    [ ! -e "$dir/want.json" ] || mv "$dir/want.json" "$work/alone.json"
+    timeout 120 "${mpirun[@]}" -n 4 -x SOURCE_DATE_EPOCH=1 "$scan_mpi" --verbose "${got[@]}" \
+        "$dir" >"$work/got.out" 2>"$work/got.err"
+    local got_status=$? case="$name, on 4 processes"
+    [ "$got_status" -eq "$want_status" ] ||
+        fail "$case: exit status $got_status, not $want_status: $(cat "$work/got.err")"
+    sed "s|$dir/want.json|FILE|g" "$work/want.out" >"$work/want.cmp"
+    sed "s|$dir/got.json|FILE|g" "$work/got.out" >"$work/got.cmp"
+    cmp -s "$work/want.cmp" "$work/got.cmp" ||
+        fail "$case: standard output differs: $(diff "$work/want.cmp" "$work/got.cmp")"
+    if [ -e "$work/alone.json" ]; then
+        cmp -s "$work/alone.json" "$dir/got.json" || fail "$case: the export differs"
+    fi
+    grep -q "; walk [0-9.]* s, by process 0 alone for the breakdown" "$work/got.err" ||
+        fail "$case: not walked by rank 0 alone: $(cat "$work/got.err")"
+    rm -f "$dir/want.json" "$dir/got.json"
+}
+
+# links_tree: directories whose files are hard links of files in other directories, some of them
+# walked by other processes, so that only the one order tells a file's first link.
+links_tree() {
+    local root=$work/links i j
+    mkdir -p "$root"
+    for i in $(seq 1 24); do
+        mkdir -p "$root/d$i/sub"
+        for j in $(seq 1 12); do
+            head -c $((i * 700 + j)) /dev/zero >"$root/d$i/f$j"
+        done
+    done
+    for i in $(seq 1 24); do
+        for j in 1 5 9; do
+            ln "$root/d$i/f$j" "$root/d$(((i * 7) % 24 + 1))/sub/l$i-$j"
+            ln "$root/d$i/f$j" "$root/d$(((i * 11) % 24 + 1))/l$i-$j"
+        done
+    done
+    echo "$root"
 }
 
 # The figures come from the walk across the processes, not from rank 0 walking again alone
@@ -155,6 +212,10 @@ fixtures)
     expect_same "a wide tree" "$(tree wide)"
     expect_same_breakdown "the fixture" "$work/fixture"
     expect_same_breakdown "a wide tree" "$work/wide"
+    expect_same_breakdown "hard links across directories" "$(links_tree)"
+    expect_alone "the export inside the tree" "$work/links" --disk-usage -o FILE --top 3
+    expect_alone "the export on standard output" "$work/links" -o - --depth 1
+    expect_alone "keeping going" "$work/links" --keep-going --all --top 3
     expect_same_last_progress "$work/wide"
     expect_walked_across "$work/wide"
     ;;
@@ -206,6 +267,20 @@ errors)
         [ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "$case: exit status $status"
         [ ! -s "$work/got.out" ] || fail "$case: results printed: $(cat "$work/got.out")"
         [ -s "$work/got.err" ] || fail "$case: no message"
+    done
+    # The same while the breakdown walks across the processes: no export left in FILE's place.
+    for processes_rank in 4:2 8:0; do
+        processes=${processes_rank%:*} rank=${processes_rank#*:}
+        rm -f "$work/die.json"
+        die_in_walk mpirun --oversubscribe --allow-run-as-root "${transport[@]}" -n "$processes" \
+            -x LD_PRELOAD="$hostile" -x KORVALA_TEST_DIE_RANK="$rank" "$scan_mpi" \
+            -o "$work/die.json" --top 3 "$die"
+        status=$?
+        case="rank $rank of $processes killed in the breakdown's walk"
+        [ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "$case: exit status $status"
+        [ ! -s "$work/got.out" ] || fail "$case: results printed: $(cat "$work/got.out")"
+        [ -s "$work/got.err" ] || fail "$case: no message"
+        [ ! -e "$work/die.json" ] || fail "$case: an export was left in place"
     done
     ;;
 cluster)

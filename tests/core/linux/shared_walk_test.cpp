@@ -27,14 +27,18 @@
 #include "core/platform/linux/parallel_tree_walker.h"
 #include "core/scan.h"
 #include "core/scan_totals.h"
+#include "core/stream_figures.h"
 #include "core/work_exchange.h"
 #include "tests/core/linux/fault_injecting_ops.h"
+#include "tests/core/recorded_stream.h"
 #include "tests/support/temp_tree.h"
 
 namespace korvala {
 namespace {
 
+using testing::Describe;
 using testing::FaultInjectingOps;
+using testing::RecordingSink;
 using testing::TempTree;
 
 const Separators kSeparators{".", ","};
@@ -43,8 +47,9 @@ class Stopped : public std::exception {};
 
 // Moves directories between the walks of one process through one locked pool, as processes do
 // through messages: a busy walk gives part of its queue while the pool runs low, an idle one
-// takes from it. The walk is over when every walk is idle with the pool empty, checked under the
-// lock that every hand-over takes; the first failure stops them all.
+// takes from it; the records of a walk that orders its entries go to the first walk. The walk is
+// over when every walk is idle with the pool empty, checked under the lock that every hand-over
+// takes; the first failure stops them all.
 class Pool {
 public:
     Pool(std::size_t walks, std::function<void()> onHandOver)
@@ -77,6 +82,17 @@ private:
                     return;
                 }
                 idle_[index] = walk.Idle();
+                // Records listed before the walk was found idle come before the end, as their
+                // messages come before a process's report.
+                if (std::vector<char> batch = walk.TakeRecords(); !batch.empty()) {
+                    records_.push_back(std::move(batch));
+                }
+                if (index == 0) {
+                    for (const std::vector<char>& batch : records_) {
+                        walk.ReceiveRecords(batch.data(), batch.size());
+                    }
+                    records_.clear();
+                }
                 if (idle_[index] && !paths_.empty()) {
                     std::vector<std::string> given;
                     for (std::size_t i = 0; i < (paths_.size() + 1) / 2; ++i) {
@@ -93,7 +109,7 @@ private:
                     for (std::string& path : walk.GiveAway()) {
                         paths_.push_back(std::move(path));
                     }
-                } else if (paths_.empty() &&
+                } else if (paths_.empty() && records_.empty() &&
                            std::find(idle_.begin(), idle_.end(), false) == idle_.end()) {
                     over_ = true;
                     return;
@@ -105,6 +121,7 @@ private:
 
     std::mutex mutex_;
     std::deque<std::string> paths_;
+    std::vector<std::vector<char>> records_;  // on their way to the first walk
     std::vector<bool> idle_;
     bool over_ = false;
     bool stopped_ = false;
@@ -172,9 +189,11 @@ struct Outcome {
     std::int64_t handedOver = 0;
 };
 
-// `walks` walks of `workers` threads each, the first from the root, sharing through one pool.
+// `walks` walks of `workers` threads each, the first from the root, sharing through one pool;
+// given `order`, the first feeds its sink every entry in order and the others send it records.
 Outcome Shared(const std::string& root, std::size_t walks, unsigned workers,
-               DirectoryOps& ops = SystemDirectoryOps(), std::function<void()> onHandOver = {}) {
+               DirectoryOps& ops = SystemDirectoryOps(), std::function<void()> onHandOver = {},
+               const ScanOptions* order = nullptr) {
     Pool pool(walks, std::move(onHandOver));
     std::vector<ScanStatistics> totals(walks, ScanStatistics{1, 0, 0, 0, 0});
     std::vector<std::string> errors(walks);
@@ -184,8 +203,16 @@ Outcome Shared(const std::string& root, std::size_t walks, unsigned workers,
         threads.emplace_back([&, i] {
             Pool::Part part(pool, i);
             try {
-                ParallelTreeWalker(root, workers, none, kSeparators, totals[i], ops)
-                    .WalkShared(part, i == 0);
+                ParallelTreeWalker walker(root, workers, none, kSeparators, totals[i], ops);
+                if (order != nullptr) {
+                    ScanOptions options = *order;
+                    if (i != 0) {
+                        options.entries = nullptr;
+                        walker.ForwardRecords(static_cast<std::uint32_t>(i));
+                    }
+                    walker.Count(options);
+                }
+                walker.WalkShared(part, i == 0);
             } catch (const Stopped&) {
                 errors[i] = "stopped";
             } catch (const Exception& error) {
@@ -283,6 +310,45 @@ TEST_P(SharedWalkTest, EachDirectoryIsOpenedOnce) {
     EXPECT_EQ(opened.size(), static_cast<std::size_t>(expected.FolderCount) + 1);
     for (const auto& [inode, times] : opened) {
         EXPECT_EQ(times, 1) << "directory of inode " << inode;
+    }
+}
+
+// The entries of walks that share the work reach the first walk's sink in the one-thread walk's
+// order, whichever walk listed them, and the stream's figures are that walk's: under the
+// disk-usage rule a file linked from directories that other walks list counts its bytes once,
+// at its first link in that order.
+TEST_P(SharedWalkTest, TheFirstWalkEmitsEveryEntryInTheOneThreadOrder) {
+    const TempTree tree;
+    MakeTree(tree);
+    for (int i = 0; i < 12; ++i) {
+        for (int j = 0; j < 6; j += 2) {
+            tree.HardLink("d" + std::to_string(i) + "/s" + std::to_string(j) + "/f1",
+                          "d" + std::to_string((i * 5 + 3) % 12) + "/s" + std::to_string(j + 1) +
+                              "/link" + std::to_string(i));
+        }
+    }
+    for (const CountingRule rule :
+         {CountingRule{}, CountingRule{.allNames = true, .diskUsage = true}}) {
+        RecordingSink oneThread;
+        {
+            const std::string startedIn = CurrentDirectory();
+            LinuxDirectoryTree walked(SystemDirectoryOps());
+            RunScan(tree.Root(), nullptr, kSeparators, walked, nullptr,
+                    ScanOptions{.counting = rule, .entries = &oneThread});
+            ChangeDirectory(startedIn);
+        }
+        const ScanStatistics expected = ScanTotals;
+        RecordingSink shared;
+        StreamFigures figures(&shared, rule.diskUsage);
+        const ScanOptions order{.counting = rule, .entries = &figures};
+        ListingsHeldUntilHandedOver ops(tree.Root());
+        const Outcome outcome = Shared(
+            tree.Root(), GetParam().walks, GetParam().workers, ops, [&ops] { ops.Release(); },
+            &order);
+        EXPECT_TRUE(outcome.errors.empty());
+        EXPECT_GT(outcome.handedOver, 0);
+        EXPECT_EQ(Describe(shared.calls), Describe(oneThread.calls));
+        EXPECT_EQ(figures.Figures(), expected);
     }
 }
 
