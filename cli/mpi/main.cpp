@@ -114,27 +114,19 @@ bool RootsDiffer(const korvala::mpi::Job& job, const std::string& root, std::str
     }
 }
 
-// The walk of the whole job from `root`, on every rank. Rank 0 prints what korvala-scan would:
-// the reduced figures, or, when any process failed or the sums go out of range, what the
-// one-thread walk on rank 0 alone gives, so that the error (or the figures of a tree changed
-// since) is the one a user sees with one job; keeping going, that walk also names every
-// directory it leaves out. Throws on rank 0 only; returns the exit status.
-int Scan(const korvala::mpi::Job& job, const korvala::cli::CommandLine& commandLine,
-         const korvala::mpi::MpiOptions& options, const std::string& root,
-         const korvala::Separators& separators, std::optional<korvala::mpi::ResultsFile>& results,
-         OutputStream& output, OutputStream& errors) {
-    const bool rankZero = job.Rank() == 0;
-    std::optional<korvala::cli::ProgressPrinter> printer;
-    std::optional<korvala::ProgressLineBuilder> lines;
-    std::string shownLine;
-    korvala::mpi::Exchange::RunningFigures figures;
-    if (commandLine.progress) {
+// The whole job's running figures as progress lines on rank 0, for --progress: a line every
+// progress interval, each written as it comes; the other ranks only pass their figures on.
+struct JobProgress {
+    JobProgress(bool wanted, bool rankZero, OutputStream& errors, const std::string& root,
+                const korvala::Separators& separators) {
+        if (!wanted) {
+            return;
+        }
         if (rankZero) {
-            // A line of the running figures every progress interval, each written as it comes.
             printer.emplace(errors, korvala::cli::ProgressPace::Periodic);
             lines.emplace(root, separators);
         }
-        figures = [&](std::int64_t items, std::int64_t size) {
+        figures = [this](std::int64_t items, std::int64_t size) {
             if (items > 0) {
                 const auto ordinal = static_cast<std::int32_t>(
                     std::min<std::int64_t>(items, std::numeric_limits<std::int32_t>::max()));
@@ -146,7 +138,30 @@ int Scan(const korvala::mpi::Job& job, const korvala::cli::CommandLine& commandL
             }
         };
     }
-    korvala::mpi::Exchange exchange(job, figures, kProgressInterval);
+    JobProgress(const JobProgress&) = delete;  // `figures` holds on to this one
+    JobProgress& operator=(const JobProgress&) = delete;
+
+    std::optional<korvala::cli::ProgressPrinter> printer;
+    std::optional<korvala::ProgressLineBuilder> lines;
+    std::string shownLine;  // the last line shown
+    korvala::mpi::Exchange::RunningFigures figures;
+};
+
+// The walk of the whole job from `root`, on every rank. Rank 0 prints what korvala-scan would:
+// the reduced figures, or, when any process failed or the sums go out of range, what the
+// one-thread walk on rank 0 alone gives, so that the error (or the figures of a tree changed
+// since) is the one a user sees with one job; keeping going, that walk also names every
+// directory it leaves out. Throws on rank 0 only; returns the exit status.
+int Scan(const korvala::mpi::Job& job, const korvala::cli::CommandLine& commandLine,
+         const korvala::mpi::MpiOptions& options, const std::string& root,
+         const korvala::Separators& separators, std::optional<korvala::mpi::ResultsFile>& results,
+         OutputStream& output, OutputStream& errors) {
+    const bool rankZero = job.Rank() == 0;
+    JobProgress progress(commandLine.progress, rankZero, errors, root, separators);
+    std::optional<korvala::cli::ProgressPrinter>& printer = progress.printer;
+    std::optional<korvala::ProgressLineBuilder>& lines = progress.lines;
+    std::string& shownLine = progress.shownLine;
+    korvala::mpi::Exchange exchange(job, progress.figures, kProgressInterval);
     const unsigned threads = options.jobsGiven ? *commandLine.jobs : job.ProcessorShare();
 
     const auto start = std::chrono::steady_clock::now();
@@ -353,28 +368,11 @@ int ScanAcross(const korvala::mpi::Job& job, const korvala::cli::CommandLine& co
                const std::string& exportPath, std::optional<korvala::mpi::ResultsFile>& results,
                OutputStream& output, OutputStream& errors) {
     const bool rankZero = job.Rank() == 0;
-    std::optional<korvala::cli::ProgressPrinter> printer;
-    std::optional<korvala::ProgressLineBuilder> lines;
-    std::string shownLine;
-    korvala::mpi::Exchange::RunningFigures figures;
-    if (commandLine.progress) {
-        if (rankZero) {
-            printer.emplace(errors, korvala::cli::ProgressPace::Periodic);
-            lines.emplace(root, separators);
-        }
-        figures = [&](std::int64_t items, std::int64_t size) {
-            if (items > 0) {
-                const auto ordinal = static_cast<std::int32_t>(
-                    std::min<std::int64_t>(items, std::numeric_limits<std::int32_t>::max()));
-                const std::string_view line = lines->Build(ordinal, size);
-                if (line != shownLine) {
-                    shownLine = line;
-                    printer->Show(line);
-                }
-            }
-        };
-    }
-    korvala::mpi::Exchange exchange(job, figures, kProgressInterval);
+    JobProgress progress(commandLine.progress, rankZero, errors, root, separators);
+    std::optional<korvala::cli::ProgressPrinter>& printer = progress.printer;
+    std::optional<korvala::ProgressLineBuilder>& lines = progress.lines;
+    std::string& shownLine = progress.shownLine;
+    korvala::mpi::Exchange exchange(job, progress.figures, kProgressInterval);
     const unsigned threads = options.jobsGiven ? *commandLine.jobs : job.ProcessorShare();
     korvala::SharedOrder order;
     order.counting = commandLine.breakdown.counting;
