@@ -147,6 +147,30 @@ struct JobProgress {
     korvala::mpi::Exchange::RunningFigures figures;
 };
 
+// This process's part of a walk across the job, walked by `walk`, and the figures of every part
+// added up, on rank 0 (none elsewhere): not complete when any process failed, or when the sums go
+// out of range (then the walk on rank 0 alone says where).
+template <typename Walk>
+std::optional<korvala::mpi::Job::Part> WalkPart(const korvala::mpi::Job& job,
+                                                const korvala::mpi::Exchange& exchange,
+                                                unsigned threads, const Walk& walk) {
+    korvala::mpi::Job::Part mine;
+    try {
+        walk();
+        mine.complete = true;
+    } catch (const std::exception&) {
+        // Named by rank 0's walk alone.
+    }
+    mine.totals = korvala::ScanTotals;
+    mine.workReceived = exchange.WorkReceived();
+    mine.threads = threads;
+    try {
+        return job.Reduce(mine);
+    } catch (const korvala::EIntOverflow&) {
+        return korvala::mpi::Job::Part{};
+    }
+}
+
 // The walk of the whole job from `root`, on every rank. Rank 0 prints what korvala-scan would:
 // the reduced figures, or, when any process failed or the sums go out of range, what the
 // one-thread walk on rank 0 alone gives, so that the error (or the figures of a tree changed
@@ -165,22 +189,8 @@ int Scan(const korvala::mpi::Job& job, const korvala::cli::CommandLine& commandL
     const unsigned threads = options.jobsGiven ? *commandLine.jobs : job.ProcessorShare();
 
     const auto start = std::chrono::steady_clock::now();
-    korvala::mpi::Job::Part mine;
-    try {
-        korvala::RunSharedScan(root, threads, rankZero, exchange);
-        mine.complete = true;
-    } catch (const std::exception&) {
-        // Named by rank 0's walk alone below.
-    }
-    mine.totals = korvala::ScanTotals;
-    mine.workReceived = exchange.WorkReceived();
-    mine.threads = threads;
-    std::optional<korvala::mpi::Job::Part> whole;
-    try {
-        whole = job.Reduce(mine);
-    } catch (const korvala::EIntOverflow&) {
-        whole = korvala::mpi::Job::Part{};  // out of range: the one-thread walk says where
-    }
+    const std::optional<korvala::mpi::Job::Part> whole = WalkPart(
+        job, exchange, threads, [&] { korvala::RunSharedScan(root, threads, rankZero, exchange); });
     if (!rankZero) {
         return 0;
     }
@@ -387,22 +397,9 @@ int ScanAcross(const korvala::mpi::Job& job, const korvala::cli::CommandLine& co
     }
 
     const auto start = std::chrono::steady_clock::now();
-    korvala::mpi::Job::Part mine;
-    try {
+    const std::optional<korvala::mpi::Job::Part> whole = WalkPart(job, exchange, threads, [&] {
         korvala::RunSharedScan(root, threads, rankZero, exchange, order);
-        mine.complete = true;
-    } catch (const std::exception&) {
-        // Named by rank 0's walk alone below.
-    }
-    mine.totals = korvala::ScanTotals;
-    mine.workReceived = exchange.WorkReceived();
-    mine.threads = threads;
-    std::optional<korvala::mpi::Job::Part> whole;
-    try {
-        whole = job.Reduce(mine);
-    } catch (const korvala::EIntOverflow&) {
-        whole = korvala::mpi::Job::Part{};  // out of range: the walk alone says where
-    }
+    });
     if (!rankZero) {
         return 0;
     }
