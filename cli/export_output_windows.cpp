@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/export_output.h"
+#include "cli/handle_writes_windows.h"
 #include "core/errors.h"
 #include "core/platform/windows/utf8.h"
 
@@ -180,26 +181,13 @@ void ExportOutput::Write(std::string_view bytes) {
         const std::size_t whole = WholeCharacters(consoleTail_);
         const std::wstring wide = WideFromUtf8(std::string_view(consoleTail_).substr(0, whole));
         consoleTail_.erase(0, whole);
-        std::wstring_view left = wide;
-        while (!left.empty()) {
-            DWORD written = 0;
-            if (!WriteConsoleW(handle_, left.data(), static_cast<DWORD>(left.size()), &written,
-                               nullptr) ||
-                written == 0) {
-                failed();
-            }
-            left.remove_prefix(written);
+        if (!WriteWholeToConsole(handle_, wide)) {
+            failed();
         }
         return;
     }
-    while (!bytes.empty()) {
-        DWORD written = 0;
-        const DWORD size =
-            bytes.size() > (1U << 30) ? (1U << 30) : static_cast<DWORD>(bytes.size());
-        if (!WriteFile(handle_, bytes.data(), size, &written, nullptr) || written == 0) {
-            failed();
-        }
-        bytes.remove_prefix(written);
+    if (!WriteWholeToFile(handle_, bytes)) {
+        failed();
     }
 }
 

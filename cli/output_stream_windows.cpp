@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "cli/handle_writes_windows.h"
 #include "core/platform/windows/utf8.h"
 
 namespace korvala::cli {
@@ -38,28 +39,15 @@ bool OutputStream::Write(std::string_view text) {
     }
     if (terminal_) {
         // A console shows UTF-16 whatever its code page.
-        const std::wstring wide = WideFromUtf8(text);
-        std::wstring_view left = wide;
-        while (!left.empty()) {
-            DWORD written = 0;
-            if (!WriteConsoleW(handle_, left.data(), static_cast<DWORD>(left.size()), &written,
-                               nullptr) ||
-                written == 0) {
-                error_ = static_cast<int>(GetLastError());
-                return false;
-            }
-            left.remove_prefix(written);
-        }
-        return true;
-    }
-    while (!text.empty()) {
-        DWORD written = 0;
-        if (!WriteFile(handle_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
-            written == 0) {
+        if (!WriteWholeToConsole(handle_, WideFromUtf8(text))) {
             error_ = static_cast<int>(GetLastError());
             return false;
         }
-        text.remove_prefix(written);
+        return true;
+    }
+    if (!WriteWholeToFile(handle_, text)) {
+        error_ = static_cast<int>(GetLastError());
+        return false;
     }
     return true;
 }
