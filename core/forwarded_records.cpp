@@ -12,7 +12,7 @@ std::uint64_t ForwardedRecords::NewId() {
     return nextId_++;
 }
 
-std::vector<char> ForwardedRecords::Submit(DirectoryRecord record) {
+RecordBytes ForwardedRecords::Submit(DirectoryRecord record) {
     std::unique_lock lock(mutex_);
     // A record larger than the budget alone still goes, once the others are taken.
     taken_.wait(lock, [&] {
@@ -22,7 +22,7 @@ std::vector<char> ForwardedRecords::Submit(DirectoryRecord record) {
     if (!stopped_) {
         record.AppendWire(pending_);
     }
-    std::vector<char> room = std::move(record.entries);
+    RecordBytes room = std::move(record.entries);
     room.clear();
     return room;
 }

@@ -28,13 +28,14 @@ public:
     explicit ForwardedRecords(std::uint32_t origin, std::size_t pendingBudget = kPendingBudget);
 
     std::uint64_t NewId() override;
-    std::vector<char> Submit(DirectoryRecord record) override;
+    RecordBytes Submit(DirectoryRecord record) override;
     void Stop() override;
 
     // The records submitted since the last call, as one batch; empty when there are none.
     std::vector<char> Take();
 
 private:
+    RecordPool::Use poolUse_;  // for the workers' records, whose room comes back to them
     const std::size_t pendingBudget_;
     std::uint64_t nextId_;  // under mutex_
     std::mutex mutex_;

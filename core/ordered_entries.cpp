@@ -63,6 +63,7 @@ void DirectoryRecord::Append(const RecordedEntry& entry) {
     flags |= entry.counted ? kCounted : 0;
     flags |= entry.awaited ? kAwaited : 0;
     const std::size_t at = entries.size();
+    ReserveRecordBytes(entries, at + EncodedSize(entry));
     entries.resize(at + EncodedSize(entry));
     char* out = entries.data() + at;
     *out++ = static_cast<char>(flags);
@@ -121,6 +122,7 @@ DirectoryRecord DirectoryRecord::FromWire(const char*& at, const char* end) {
     if (static_cast<std::uint64_t>(end - at) < size) {
         throw EInOutError(EPROTO);
     }
+    ReserveRecordBytes(record.entries, size);
     record.entries.assign(at, at + size);
     at += size;
     return record;
@@ -144,7 +146,7 @@ void OrderedEntries::SetRoot(const RecordedEntry& root) {
     rootFacts_ = root;
 }
 
-std::vector<char> OrderedEntries::Submit(DirectoryRecord record) {
+RecordBytes OrderedEntries::Submit(DirectoryRecord record) {
     const Key key{record.parent, record.position};
     const bool listed = record.mark == EntryMark::None;  // a worker lists another after it
     Held held;
@@ -152,9 +154,12 @@ std::vector<char> OrderedEntries::Submit(DirectoryRecord record) {
     held.record = std::move(record);
     const bool awaited = awaitedParent_.load(std::memory_order_relaxed) == key.parent &&
                          awaitedPosition_.load(std::memory_order_relaxed) == key.position;
+    RecordBytes room;
     if (!awaited && !held.record.entries.empty() &&
         heldBytes_.load(std::memory_order_relaxed) + held.bytes > heldBudget_) {
-        Spill(held);
+        // The worker keeps the room of a record it spilled: freed here and taken anew for its
+        // next listing, it would only move about the heap of every thread that spills.
+        Spill(held, room);
     }
     const std::size_t now =
         heldBytes_.fetch_add(held.bytes, std::memory_order_relaxed) + held.bytes;
@@ -165,10 +170,9 @@ std::vector<char> OrderedEntries::Submit(DirectoryRecord record) {
     // that threads fall to different shards.
     const std::uint64_t thread = std::hash<std::thread::id>()(std::this_thread::get_id());
     Shard& shard = shards_[(thread * 0x9E3779B97F4A7C15ULL >> 32) % shards_.size()];
-    std::vector<char> room;
     const std::lock_guard lock(shard.mutex);
     shard.come.emplace_back(key, std::move(held));
-    if (listed && !shard.room.empty()) {
+    if (listed && room.capacity() == 0 && !shard.room.empty()) {
         room = std::move(shard.room.back());
         shard.room.pop_back();
         heldBytes_.fetch_sub(room.capacity(), std::memory_order_relaxed);  // the worker's now
@@ -176,7 +180,7 @@ std::vector<char> OrderedEntries::Submit(DirectoryRecord record) {
     return room;
 }
 
-void OrderedEntries::Spill(Held& held) {
+void OrderedEntries::Spill(Held& held, RecordBytes& room) {
     const std::lock_guard lock(spillMutex_);
     if (spillFile_ == nullptr) {
         // Removed by the system as soon as it is made, or when the program ends: nothing is left.
@@ -185,7 +189,7 @@ void OrderedEntries::Spill(Held& held) {
             throw EInOutError(errno != 0 ? errno : EIO);
         }
     }
-    std::vector<char>& entries = held.record.entries;
+    RecordBytes& entries = held.record.entries;
     if (spillBuffer_.size() + entries.size() > kSpillBuffer) {
         WriteSpillBuffer();
     }
@@ -193,7 +197,9 @@ void OrderedEntries::Spill(Held& held) {
     held.spillOffset = spillEnd_;
     held.spillSize = entries.size();
     spillEnd_ += static_cast<std::int64_t>(entries.size());
-    std::vector<char>().swap(entries);
+    room = std::move(entries);
+    room.clear();
+    entries = RecordBytes();
     held.bytes = kIndexBytes;
     spilled_.fetch_add(1, std::memory_order_relaxed);
 }
@@ -214,8 +220,20 @@ void OrderedEntries::WriteSpillBuffer() {
 }
 
 void OrderedEntries::ReadBack(Held& held) {
+    RecordBytes& entries = held.record.entries;
+    // Into the room of a record emitted, where there is one large enough: records read back
+    // then take no memory the stage did not have already.
+    for (auto kept = room_.begin(); kept != room_.end(); ++kept) {
+        if (kept->capacity() >= held.spillSize) {
+            roomKept_ -= kept->capacity();
+            heldBytes_.fetch_sub(kept->capacity(), std::memory_order_relaxed);
+            entries = std::move(*kept);
+            room_.erase(kept);
+            break;
+        }
+    }
+    ReserveRecordBytes(entries, held.spillSize);
     const std::lock_guard lock(spillMutex_);
-    std::vector<char>& entries = held.record.entries;
     if (held.spillOffset >= spillWritten_) {
         const auto at = spillBuffer_.begin() + (held.spillOffset - spillWritten_);
         entries.assign(at, at + static_cast<std::ptrdiff_t>(held.spillSize));
@@ -378,7 +396,7 @@ bool OrderedEntries::Summarized(const RecordedEntry& entry, Frame& frame) const 
 
 bool OrderedEntries::EmitNext(std::chrono::steady_clock::time_point deadline) {
     Frame& top = frames_.back();
-    const std::vector<char>& entries = top.record.entries;
+    const RecordBytes& entries = top.record.entries;
     if (top.next == entries.size()) {
         // Kept only within what the records held leave of the budget, so that room and records
         // together never take more, however far ahead the workers are.

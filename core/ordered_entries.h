@@ -18,6 +18,7 @@
 #include "entry_sink.h"
 #include "file_system_numbers.h"
 #include "first_links.h"
+#include "record_bytes.h"
 #include "record_stage.h"
 #include "scan.h"
 
@@ -52,7 +53,7 @@ struct DirectoryRecord {
     std::uint32_t position = 0;
     std::uint64_t id = 0;              // from OrderedEntries::NewId; 0 for a record with a mark
     EntryMark mark = EntryMark::None;  // None: entered, with `entries`; else no entries
-    std::vector<char> entries;         // AppendEntry's, in listing order
+    RecordBytes entries;               // AppendEntry's, in listing order
     // Its files the sink takes as one figure (OrderedEntries::SummarizedBelow), not in `entries`.
     FilesSummary files;
 
@@ -81,8 +82,11 @@ struct DirectoryRecord {
 // (4 MiB by default, a record counted with its bookkeeping); past it, a record that is not the
 // one awaited is written to a temporary file (removed as soon as it is made) and read back in its
 // turn, leaving kIndexBytes of index in memory (and up to kSpillBuffer bytes of records gathered
-// for one write to it). The record awaited is never written out, and so may take the held bytes
-// past the budget by its own size. Within the same budget, the room of emptied records kept for
+// for one write to it); the worker that submitted it keeps its room for its next listing, and a
+// record read back takes the room of one emitted where there is one. The record awaited is never
+// written out, and so may take the held bytes past the budget by its own size. Records are made
+// of the blocks of RecordPool, so that the memory they take is what the stage holds, whichever
+// thread made them. Within the same budget, the room of emptied records kept for
 // the workers to reuse, each of at most kLargestRoomKept: kRoomKept bytes at the stage, and what it
 // hands on, kRoomPerShard in each shard its workers use; room is kept only where the records held
 // leave it, so that records and room together stay within the budget however far ahead the
@@ -115,7 +119,7 @@ public:
     // none), for the worker's next record: memory freed on another thread than the one that took
     // it costs both a lock. Any thread; never waits for the stage. Throws EInOutError when a
     // record past the budget cannot be written to the temporary file.
-    std::vector<char> Submit(DirectoryRecord record) override;
+    RecordBytes Submit(DirectoryRecord record) override;
     // Wakes a waiting Emit: the walk has stopped.
     void Stop() override;
     // Files whose counted bytes are below this, each of one link (under the disk-usage rule) and
@@ -167,7 +171,7 @@ private:
     struct alignas(64) Shard {
         std::mutex mutex;
         std::vector<std::pair<Key, Held>> come;
-        std::vector<std::vector<char>> room;  // emptied records' entries, for its workers
+        std::vector<RecordBytes> room;  // emptied records' entries, for its workers
     };
     static constexpr std::size_t kShards = 32;
     // Room kept for reuse: a few records a shard, each of a directory of some thousand entries
@@ -182,7 +186,8 @@ private:
               DirectoryRecord& record);
     // Moves what has come to held_.
     void Collect();
-    void Spill(Held& held);
+    // Moves the held record's entries to the temporary file, leaving their room in `room`.
+    void Spill(Held& held, RecordBytes& room);
     void ReadBack(Held& held);
     // Emits one entry of the innermost frame; false when it waits for a record until `deadline`.
     bool EmitNext(std::chrono::steady_clock::time_point deadline);
@@ -191,6 +196,8 @@ private:
     bool Summarized(const RecordedEntry& entry, Frame& frame) const;
     void EnterFrame(DirectoryRecord record, const EntryFacts& facts, std::uint64_t device);
 
+    // First, so that the records' blocks go back to the pool before it may let them go.
+    RecordPool::Use poolUse_;
     EntrySink& sink_;
     const std::string root_;
     const CountingRule rule_;
@@ -229,7 +236,7 @@ private:
     bool done_ = false;
     std::vector<Frame> frames_;
     std::int64_t below_ = EntrySink::kEveryEntry;  // summarizedBelow_'s, on this thread
-    std::vector<std::vector<char>> room_;          // of the records emitted, for the shards
+    std::vector<RecordBytes> room_;                // of the records emitted, for the shards
     std::size_t roomKept_ = 0;                     // their capacity
     std::unordered_map<Key, Held, KeyHash> held_;
     FileSystemNumbers fileSystems_;

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+
+#include "record_bytes.h"
 
 namespace korvala {
 
@@ -17,7 +18,7 @@ public:
     // A number for a directory's record that no other record of the walk has. Any thread.
     virtual std::uint64_t NewId() = 0;
     // Takes a record, and gives back room for the worker's next one (or none). Any thread.
-    virtual std::vector<char> Submit(DirectoryRecord record) = 0;
+    virtual RecordBytes Submit(DirectoryRecord record) = 0;
     // The walk has stopped: nothing waits for records any more.
     virtual void Stop() = 0;
     // Files whose counted bytes are below this may go into a record's `files` instead of its

@@ -467,7 +467,7 @@ long ParallelWorker::List(int fd, bool& searched) {
             for (const RecordedEntry& entry : recorded_) {
                 adds += DirectoryRecord::EncodedSize(entry);
             }
-            std::vector<char>& entries = record_.entries;
+            RecordBytes& entries = record_.entries;
             if (entries.size() + adds > entries.capacity()) {
                 entries.reserve(entries.empty()
                                     ? adds
