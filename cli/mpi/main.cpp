@@ -67,9 +67,11 @@ const char* const kUsage =
     "                  so that a failed write is an error and exit status 1\n"
     "  -o, --export FILE, --top N, --depth N, --all, -x, --one-file-system, --disk-usage\n"
     "                  as korvala-scan's, with the same file and lines, walked\n"
-    "                  across the processes; with --keep-going, or the export on\n"
-    "                  standard output, inside the tree or not a regular file,\n"
-    "                  rank 0 walks alone\n"
+    "                  across the processes; under --disk-usage each file of several\n"
+    "                  links counted by the process that owns it, or with a\n"
+    "                  breakdown by rank 0; with a breakdown and --keep-going, or the\n"
+    "                  export on standard output, inside the tree or not a regular\n"
+    "                  file, rank 0 walks alone\n"
     "  --help          show this help and exit\n"
     "  --version       show the version and exit\n";
 
@@ -269,10 +271,10 @@ int Scan(const korvala::mpi::Job& job, const korvala::cli::CommandLine& commandL
     return skipped.empty() ? 0 : 1;
 }
 
-// The scan of a breakdown (the export, the largest entries, the depth lines, another counting
-// rule), on rank 0 alone and on its own threads: those are written in the one-thread walk's
-// order, which the walk of one process keeps, and give the same file and lines as korvala-scan.
-// The other processes have no part in it. Returns the exit status; throws as korvala-scan does.
+// The scan of a breakdown (the export, the largest entries, the depth lines), on rank 0 alone and
+// on its own threads: those are written in the one-thread walk's order, which the walk of one
+// process keeps, and give the same file and lines as korvala-scan. The other processes have no part
+// in it. Returns the exit status; throws as korvala-scan does.
 int ScanAlone(const korvala::cli::CommandLine& commandLine, const korvala::mpi::MpiOptions& options,
               const std::string& root, const korvala::Separators& separators,
               korvala::cli::BreakdownOutputs& breakdown,
