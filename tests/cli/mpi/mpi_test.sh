@@ -179,10 +179,10 @@ links_tree() {
 }
 
 # expect_same_counting NAME DIRECTORY: under each counting rule alone, the same lines, status
-# and last progress line as korvala-scan's one-thread walk, for jobs of 1, 4 and 8 processes with
-# and without threads, walked across the processes as the plain scan is (--verbose says so, and
-# not that rank 0 walked again alone); and under --all --disk-usage that line's size is du's for
-# the tree less the root's own bytes.
+# and last progress line as korvala-scan's one-thread walk, for jobs of 1, 2, 4 and 8 processes
+# with and without threads, walked across the processes as the plain scan is (--verbose says so,
+# and not that rank 0 walked again alone); and under --all --disk-usage that line's size is du's
+# for the tree less the root's own bytes.
 expect_same_counting() {
     local name=$1 dir=$2 rule shape
     for rule in "--all --disk-usage" "--disk-usage" "-x --disk-usage" "--all" "-x"; do
@@ -190,7 +190,7 @@ expect_same_counting() {
         "$scan" --jobs 1 --progress $rule "$dir" >"$work/want.out" 2>"$work/want.err"
         local want_status=$?
         tail -n 1 "$work/want.err" >"$work/want.last"
-        for shape in 1:1 1:2 4:1 4:2 8:1 8:2; do
+        for shape in 1:1 1:2 2:2 4:1 4:2 8:1 8:2; do
             local processes=${shape%:*} jobs=${shape#*:}
             # shellcheck disable=SC2086
             timeout 120 "${mpirun[@]}" -n "$processes" "$scan_mpi" --verbose --progress $rule \
