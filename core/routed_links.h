@@ -2,10 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
-#include "core/first_links.h"
+#include "core/shared_first_links.h"
 
 namespace korvala {
 
@@ -60,13 +61,20 @@ public:
     // The bytes of files this process owns whose first link another process met.
     std::int64_t ReceivedBytes() const;
     // The identities this process owns and has met.
-    std::size_t Remembered() const;
+    std::size_t Remembered();
 
 private:
+    // A batch being filled for one process, behind a lock of its own.
+    struct Outgoing {
+        std::mutex mutex;
+        std::vector<char> batch;
+    };
+
     const std::uint32_t process_;
-    mutable std::mutex mutex_;
-    FirstLinks owned_;
-    std::vector<std::vector<char>> outgoing_;  // for each process; empty for this one
+    const std::uint32_t processes_;
+    SharedFirstLinks owned_;
+    std::unique_ptr<Outgoing[]> outgoing_;  // for each process; empty for this one
+    mutable std::mutex receivedMutex_;
     std::int64_t received_ = 0;
 };
 

@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/first_links.h"
 #include "core/ordered_entries.h"
 #include "core/platform/linux/descriptor_plan.h"
 #include "core/platform/linux/directory_identity.h"
@@ -19,6 +18,7 @@
 #include "core/record_stage.h"
 #include "core/routed_links.h"
 #include "core/scan.h"
+#include "core/shared_first_links.h"
 #include "core/walk_queue.h"
 
 namespace korvala {
@@ -128,7 +128,6 @@ public:
         if (routed_ != nullptr) {
             return routed_->CountsHere(RecordedDevice(device), inode, bytes);
         }
-        const std::lock_guard lock(linksMutex_);
         return links_.Counts(device, inode, linkCount);
     }
     // Makes the link rule that of a walk shared with other processes, counted by the owner of
@@ -165,8 +164,7 @@ private:
     CountingRule rule_{};
     std::uint64_t rootDevice_ = 0;
     std::vector<LeftOutFile> leftOut_;
-    std::mutex linksMutex_;
-    FirstLinks links_;
+    SharedFirstLinks links_;
     RoutedLinks* routed_ = nullptr;
     RecordStage* ordered_ = nullptr;
     const SharedDevices* devices_ = nullptr;
