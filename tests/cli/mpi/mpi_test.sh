@@ -309,6 +309,10 @@ errors)
     options=(--keep-going)
     expect_same "directories that cannot be entered, keeping going" "$work/unreadable" \
         "${as_user[@]}"
+    # A counting rule alone is walked across as without it, and again by rank 0 alone.
+    options=(--keep-going --all --disk-usage)
+    expect_same "directories that cannot be entered, keeping going, allocated" \
+        "$work/unreadable" "${as_user[@]}"
     options=()
     # An unknown option: the usage and status 2, once.
     "${mpirun[@]}" -n 4 "$scan_mpi" --bogus "$work" >"$work/got.out" 2>"$work/got.err"
