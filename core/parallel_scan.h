@@ -55,6 +55,19 @@ struct SharedOrder {
 void RunSharedScan(const std::string& root, unsigned workers, bool fromRoot, WorkExchange& exchange,
                    const SharedOrder& order);
 
+// How a shared scan counts without an order: as `counting` says, each process's ScanTotals its
+// own part of the whole walk's figures, to be added up. Under the disk-usage rule a file of
+// several links is counted as a file by the process that meets the link, and its bytes once, by
+// the process that owns it (core/routed_links.h), `process` of `processes`, through the
+// exchange's TakeLinks and ReceiveLinks.
+struct SharedCounting {
+    CountingRule counting{};
+    std::uint32_t process = 0;
+    std::uint32_t processes = 1;
+};
+void RunSharedScan(const std::string& root, unsigned workers, bool fromRoot, WorkExchange& exchange,
+                   const SharedCounting& counting);
+
 // The number of online processors, for a job count of 0; at least 1.
 unsigned OnlineProcessors();
 

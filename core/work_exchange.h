@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/routed_links.h"
+
 namespace korvala {
 
 // One process's part of a walk shared with walks elsewhere (other processes, other machines):
@@ -40,6 +42,12 @@ public:
     // A record taken is the exchange's to deliver before the walk may end.
     virtual std::vector<char> TakeRecords() { return {}; }
     virtual void ReceiveRecords(const char* /*batch*/, std::size_t /*bytes*/) {}
+    // In a walk whose multiply-linked files are counted by the process that owns them
+    // (RoutedLinks): the batches of links this walk met of files others own, those full enough
+    // or with `all` every one (none when the links are not routed); and a batch another walk sent
+    // here. A batch taken is the exchange's to deliver before the walk may end.
+    virtual std::vector<LinkBatch> TakeLinks(bool /*all*/) { return {}; }
+    virtual void ReceiveLinks(const char* /*batch*/, std::size_t /*bytes*/) {}
     // The entries this walk has counted so far and their total size, for a progress line.
     virtual std::int64_t CountedItems() = 0;
     virtual std::int64_t CountedSize() = 0;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # korvala-scan-mpi on the real benchmark trees with a warm cache, beside korvala-scan --jobs 0 on
 # the same machine: the walk itself (first directory handed out to the totals reduced, from
-# --verbose), the wall time with mpirun's start, and the largest resident set of any process (in
-# a run of its own, as time(1) round each process adds to the wall time).
+# --verbose), the wall time with mpirun's start, and the largest resident set of any process and
+# rank 0's (in a run of its own, as time(1) round each process adds to the wall time).
 # Usage: warm.sh BUILD_DIRECTORY [PROCESSES [RUNS]]; the trees from bench/make_trees.sh. OPTIONS
 # are given to both programs ("--export /tmp/x.json" for the breakdown's walk across the
 # processes), TREES (default "wide source deep") and JOBS (default "1 2") pick the runs.
@@ -55,10 +55,12 @@ for tree in ${TREES:-wide source deep}; do
             "$rss_dir" "$build/cli/mpi/korvala-scan-mpi" --jobs "$jobs" "${extra[@]}" "$root" \
             >/dev/null
         rss=$(cat "$rss_dir"/* | sort -n | tail -n 1)
+        rss0=$(cat "$rss_dir/0")
         rm -rf "$rss_dir"
         printf '%-6s korvala-scan --jobs 0 %.3f s; -n %s --jobs %s: walk %.3f s (%.2fx), ' \
             "$tree" "$one" "$processes" "$jobs" "$walk" "$(echo "$walk / $one" | bc -l)"
-        printf 'wall %.3f s (%.2fx), largest process %.1f MB\n' "$whole" \
-            "$(echo "$whole / $one" | bc -l)" "$(echo "$rss / 1024" | bc -l)"
+        printf 'wall %.3f s (%.2fx), largest process %.1f MB, rank 0 %.1f MB\n' "$whole" \
+            "$(echo "$whole / $one" | bc -l)" "$(echo "$rss / 1024" | bc -l)" \
+            "$(echo "$rss0 / 1024" | bc -l)"
     done
 done

@@ -67,9 +67,11 @@ const char* const kUsage =
     "                  so that a failed write is an error and exit status 1\n"
     "  -o, --export FILE, --top N, --depth N, --all, -x, --one-file-system, --disk-usage\n"
     "                  as korvala-scan's, with the same file and lines, walked\n"
-    "                  across the processes; with --keep-going, or the export on\n"
-    "                  standard output, inside the tree or not a regular file,\n"
-    "                  rank 0 walks alone\n"
+    "                  across the processes; under --disk-usage each file of several\n"
+    "                  links counted by the process that owns it, or with a\n"
+    "                  breakdown by rank 0; with a breakdown and --keep-going, or the\n"
+    "                  export on standard output, inside the tree or not a regular\n"
+    "                  file, rank 0 walks alone\n"
     "  --help          show this help and exit\n"
     "  --version       show the version and exit\n";
 
@@ -171,11 +173,13 @@ std::optional<korvala::mpi::Job::Part> WalkPart(const korvala::mpi::Job& job,
     }
 }
 
-// The walk of the whole job from `root`, on every rank. Rank 0 prints what korvala-scan would:
-// the reduced figures, or, when any process failed or the sums go out of range, what the
-// one-thread walk on rank 0 alone gives, so that the error (or the figures of a tree changed
-// since) is the one a user sees with one job; keeping going, that walk also names every
-// directory it leaves out. Throws on rank 0 only; returns the exit status.
+// The walk of the whole job from `root`, on every rank, counting as the command line says. Rank
+// 0 prints what korvala-scan would: the reduced figures, or, when any process failed or the sums
+// go out of range, what the one-thread walk on rank 0 alone gives, so that the error (or the
+// figures of a tree changed since) is the one a user sees with one job; keeping going, that walk
+// also names every directory it leaves out. Under --disk-usage each process counts the bytes of
+// the multiply-linked files it owns, wherever their links were met, so the reduced figures count
+// them once with no order between the processes. Throws on rank 0 only; returns the exit status.
 int Scan(const korvala::mpi::Job& job, const korvala::cli::CommandLine& commandLine,
          const korvala::mpi::MpiOptions& options, const std::string& root,
          const korvala::Separators& separators, std::optional<korvala::mpi::ResultsFile>& results,
@@ -189,8 +193,12 @@ int Scan(const korvala::mpi::Job& job, const korvala::cli::CommandLine& commandL
     const unsigned threads = options.jobsGiven ? *commandLine.jobs : job.ProcessorShare();
 
     const auto start = std::chrono::steady_clock::now();
-    const std::optional<korvala::mpi::Job::Part> whole = WalkPart(
-        job, exchange, threads, [&] { korvala::RunSharedScan(root, threads, rankZero, exchange); });
+    const korvala::SharedCounting counting{.counting = commandLine.breakdown.counting,
+                                           .process = static_cast<std::uint32_t>(job.Rank()),
+                                           .processes = static_cast<std::uint32_t>(job.Size())};
+    const std::optional<korvala::mpi::Job::Part> whole = WalkPart(job, exchange, threads, [&] {
+        korvala::RunSharedScan(root, threads, rankZero, exchange, counting);
+    });
     if (!rankZero) {
         return 0;
     }
@@ -217,7 +225,9 @@ int Scan(const korvala::mpi::Job& job, const korvala::cli::CommandLine& commandL
         // Rank 0 is still in the directory it entered and named.
         skipped = korvala::RunScanOfCurrentDirectory(
             root, progress, separators,
-            korvala::ScanOptions{.jobs = 1, .keepGoing = commandLine.keepGoing});
+            korvala::ScanOptions{.jobs = 1,
+                                 .keepGoing = commandLine.keepGoing,
+                                 .counting = commandLine.breakdown.counting});
     }
     if (printer) {
         printer->Finish();
@@ -261,10 +271,10 @@ int Scan(const korvala::mpi::Job& job, const korvala::cli::CommandLine& commandL
     return skipped.empty() ? 0 : 1;
 }
 
-// The scan of a breakdown (the export, the largest entries, the depth lines, another counting
-// rule), on rank 0 alone and on its own threads: those are written in the one-thread walk's
-// order, which the walk of one process keeps, and give the same file and lines as korvala-scan.
-// The other processes have no part in it. Returns the exit status; throws as korvala-scan does.
+// The scan of a breakdown (the export, the largest entries, the depth lines), on rank 0 alone and
+// on its own threads: those are written in the one-thread walk's order, which the walk of one
+// process keeps, and give the same file and lines as korvala-scan. The other processes have no part
+// in it. Returns the exit status; throws as korvala-scan does.
 int ScanAlone(const korvala::cli::CommandLine& commandLine, const korvala::mpi::MpiOptions& options,
               const std::string& root, const korvala::Separators& separators,
               korvala::cli::BreakdownOutputs& breakdown,
@@ -369,8 +379,11 @@ std::string ExportPath(const korvala::cli::BreakdownOptions& breakdown) {
 // The scan of a breakdown with the walk across the processes, on every rank: each walks its part
 // as in Scan, the others send rank 0 the records of what they list, and rank 0's ordered stage
 // gives the export, the lines and the figures in the one-thread walk's order, so that they are
-// korvala-scan's. When any process failed, rank 0 walks again alone (ScanAlone) with a new
-// export, which names the error as korvala-scan would. Returns the exit status; throws on rank 0.
+// korvala-scan's. The export, --top and --depth need every entry in that order, which only one
+// stage can give, so rank 0 applies the link rule of --disk-usage there too (the file marks a
+// file's first link); a counting rule alone needs no order and is walked as in Scan. When any
+// process failed, rank 0 walks again alone (ScanAlone) with a new export, which names the error as
+// korvala-scan would. Returns the exit status; throws on rank 0.
 int ScanAcross(const korvala::mpi::Job& job, const korvala::cli::CommandLine& commandLine,
                const korvala::mpi::MpiOptions& options, const std::string& root,
                const korvala::Separators& separators,
@@ -491,7 +504,8 @@ int Run(int argc, char** argv) {
         std::optional<std::string> root;
         std::exception_ptr rootError;
         std::optional<korvala::mpi::ResultsFile> results;
-        const bool breakdownAsked = korvala::cli::BreakdownOutputs::Asked(commandLine.breakdown);
+        // A counting rule alone is the plain scan's walk (Scan), which counts without an order.
+        const bool breakdownAsked = commandLine.breakdown.ReportsEntries();
         std::optional<korvala::cli::BreakdownOutputs> breakdown;
         std::string exportPath;
         bool across = false;  // the breakdown's walk across the processes

@@ -31,6 +31,7 @@ enum Tag : int {
     kOver,            // empty: from rank 0, the walk is over
     kLast,            // empty: the sender sends nothing more here but answers
     kRecords,         // records of directories the sender listed, to rank 0's ordered stage
+    kLinks,           // multiply-linked files the sender met, to the process that owns them
 };
 
 // The most bytes of records a process has on their way to rank 0 at once; past it, they wait in
@@ -247,6 +248,7 @@ void Exchange::Run(SharedWalk& walk) {
         // keeps behind them: the walk is over only once rank 0 has every record.
         bool idle = walk.Idle();
         idle = SendRecords(walk) && idle;
+        SendLinks(walk, idle);
         const bool hungry = idle || walk.Hungry();
         const bool failed = walk.Failed();
         if (failed) {
@@ -376,6 +378,13 @@ void Exchange::Receive(SharedWalk& walk, int source, int tag) {
                 walk.ReceiveRecords(buffer_.data(), buffer_.size());
             }
             break;
+        case kLinks:
+            // Counted as work, so that the walk is not over while a batch is on its way.
+            termination_.WorkReceived();
+            if (!stopped_) {
+                walk.ReceiveLinks(buffer_.data(), buffer_.size());
+            }
+            break;
         default:
             break;
     }
@@ -415,14 +424,15 @@ void Exchange::ShowProgress(SharedWalk& walk, bool force) {
     progress_(mine[0], mine[1]);
 }
 
-bool Exchange::SendRecords(SharedWalk& walk) {
-    // The sends that are done give their room back.
+void Exchange::ForgetSent() {
     for (std::size_t i = 0; i < sending_.size();) {
         MPI_Request request = MPI_Request_f2c(sending_[i].request);
         int done = 0;
         MPI_Test(&request, &done, MPI_STATUS_IGNORE);
         if (done) {
-            onTheirWay_ -= sending_[i].batch.size();
+            if (sending_[i].records) {
+                onTheirWay_ -= sending_[i].batch.size();
+            }
             sending_[i] = std::move(sending_.back());
             sending_.pop_back();
         } else {
@@ -430,6 +440,10 @@ bool Exchange::SendRecords(SharedWalk& walk) {
             ++i;
         }
     }
+}
+
+bool Exchange::SendRecords(SharedWalk& walk) {
+    ForgetSent();  // the sends that are done give their room back
     if (job_.Rank() == 0 || onTheirWay_ >= kRecordsOnTheirWay) {
         return job_.Rank() == 0;
     }
@@ -441,8 +455,23 @@ bool Exchange::SendRecords(SharedWalk& walk) {
     MPI_Isend(batch.data(), static_cast<int>(batch.size()), MPI_BYTE, 0, kRecords, MPI_COMM_WORLD,
               &request);
     onTheirWay_ += batch.size();
-    sending_.push_back(Sending{std::move(batch), MPI_Request_c2f(request)});
+    sending_.push_back(Sending{std::move(batch), MPI_Request_c2f(request), true});
     return true;
+}
+
+// A batch goes once it is full, or when this walk is idle, before its report; a walk that has
+// failed or been stopped sends none, as its figures are not used.
+void Exchange::SendLinks(SharedWalk& walk, bool idle) {
+    if (stopped_ || walk.Failed()) {
+        return;
+    }
+    for (LinkBatch& batch : walk.TakeLinks(idle)) {
+        MPI_Request request = MPI_REQUEST_NULL;
+        MPI_Isend(batch.bytes.data(), static_cast<int>(batch.bytes.size()), MPI_BYTE,
+                  static_cast<int>(batch.owner), kLinks, MPI_COMM_WORLD, &request);
+        termination_.WorkSent();
+        sending_.push_back(Sending{std::move(batch.bytes), MPI_Request_c2f(request), false});
+    }
 }
 
 void Exchange::SendToAll(int tag) {

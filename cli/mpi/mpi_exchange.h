@@ -90,7 +90,9 @@ public:
 // Safra's counting in waves from rank 0 (termination.h). The first process to fail tells rank 0,
 // which stops them all. With a progress sink, rank 0 gives the running figures of the whole job at
 // most every interval. In a walk whose entries rank 0 emits in order, the others send it the
-// records of what they list as they come, ahead of their reports, within kRecordsOnTheirWay.
+// records of what they list as they come, ahead of their reports, within kRecordsOnTheirWay. In
+// one whose multiply-linked files are counted by their owners, each sends the batches of links
+// it met to their owners, counted in the termination's waves as work is.
 class Exchange : public WorkExchange {
 public:
     using RunningFigures = std::function<void(std::int64_t items, std::int64_t size)>;
@@ -114,6 +116,10 @@ private:
     // On the other ranks: sends the walk's records taken since the last call to rank 0; true
     // when none are left behind in the walk (always on rank 0).
     bool SendRecords(SharedWalk& walk);
+    // Sends the walk's batches of links to the processes that own them.
+    void SendLinks(SharedWalk& walk, bool idle);
+    // Drops the sends that are done.
+    void ForgetSent();
 
     const Job& job_;
     RunningFigures progress_;
@@ -132,9 +138,10 @@ private:
     std::array<std::int64_t, 2> sentFigures_{-1, -1};
     struct Sending {
         std::vector<char> batch;
-        int request;  // MPI_Request, as MPI_Request_c2f gives it
+        int request;   // MPI_Request, as MPI_Request_c2f gives it
+        bool records;  // records, counted in onTheirWay_; or links
     };
-    std::vector<Sending> sending_;  // records on their way to rank 0
+    std::vector<Sending> sending_;  // records on their way to rank 0, links to their owners
     std::size_t onTheirWay_ = 0;    // their bytes
 };
 

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/checked_math.h"
 #include "core/errors.h"
 #include "core/forwarded_records.h"
 #include "core/parallel_scan.h"
@@ -28,6 +29,7 @@
 #include "core/platform/linux/walk_state.h"
 #include "core/platform/linux/worker_threads.h"
 #include "core/platform/open_file_limit.h"
+#include "core/routed_links.h"
 #include "core/scan_texts.h"
 
 namespace korvala {
@@ -128,6 +130,20 @@ public:
             while (at < end) {
                 stage_->Submit(DirectoryRecord::FromWire(at, end));
             }
+        } catch (...) {
+            state_.Fail(std::current_exception());
+        }
+    }
+    std::vector<LinkBatch> TakeLinks(bool all) override {
+        return state_.Routed() != nullptr ? state_.Routed()->Take(all) : std::vector<LinkBatch>();
+    }
+    void ReceiveLinks(const char* batch, std::size_t bytes) override {
+        if (state_.Routed() == nullptr) {
+            return;
+        }
+        // As a record: a batch that cannot be read, or a sum out of range, fails this walk.
+        try {
+            state_.Routed()->Receive(batch, bytes);
         } catch (...) {
             state_.Fail(std::current_exception());
         }
@@ -248,6 +264,7 @@ void ParallelTreeWalker::WalkFrom(WalkJob rootJob, WorkExchange* exchange, bool 
     const DescriptorPlan plan(workers_, DescriptorBudget(), exchange ? kQueuedForOthers : 0);
     // Before the state, which points to it, and the threads, which use it.
     std::optional<OrderedEntries> ordered;
+    std::optional<RoutedLinks> routed;
     WalkState state(plan.workers, plan);
     if (skipped_ && !exchange) {
         state.KeepGoing(root_);
@@ -256,10 +273,16 @@ void ParallelTreeWalker::WalkFrom(WalkJob rootJob, WorkExchange* exchange, bool 
     state.Count(rule_, rootJob.identity.device, leftOut_);
     // Processes on other machines give the same file system another device number.
     std::optional<SharedDevices> devices;
-    if (exchange && (entries_ != nullptr || forwardFrom_ != 0)) {
+    const bool routesLinks = exchange && rule_.diskUsage && linkProcesses_ > 0 &&
+                             entries_ == nullptr && forwardFrom_ == 0;
+    if (exchange && (entries_ != nullptr || forwardFrom_ != 0 || routesLinks)) {
         devices.emplace(SharedDevices::FromMountTable());
         state.NameDevices(*devices);
         rootFacts_.device = devices->Name(rootFacts_.device);
+    }
+    if (routesLinks) {
+        routed.emplace(linkProcess_, linkProcesses_);
+        state.RouteLinks(*routed);
     }
     if (entries_ != nullptr) {
         ordered.emplace(*entries_, root_, rule_, heldBudget_);
@@ -360,6 +383,11 @@ void ParallelTreeWalker::WalkFrom(WalkJob rootJob, WorkExchange* exchange, bool 
     }
     for (const auto& worker : workers) {
         AddCounts(totals_, worker->Counted());
+    }
+    if (routed) {
+        // Files, each counted where its link was met; their bytes here, by their owner.
+        CheckedAdd(totals_.TotalSize, routed->ReceivedBytes());
+        CheckedAdd(totals_.FileBytes, routed->ReceivedBytes());
     }
     if (state.KeepsGoing()) {
         LeaveOut(workers);
@@ -533,6 +561,19 @@ void RunSharedScan(const std::string& root, unsigned workers, bool fromRoot, Wor
     if (order.entries == nullptr && order.origin != 0) {
         walker.ForwardRecords(order.origin);
     }
+    walker.WalkShared(exchange, fromRoot);
+}
+
+void RunSharedScan(const std::string& root, unsigned workers, bool fromRoot, WorkExchange& exchange,
+                   const SharedCounting& counting) {
+    ScanTotals = ScanStatistics{};
+    ScanTotals.ItemCount = 1;
+    RaiseOpenFileLimit();
+    const ProgressSink none;
+    const Separators separators{};  // the walker keeps a reference
+    ParallelTreeWalker walker(root, workers, none, separators, ScanTotals, SystemDirectoryOps());
+    walker.Count(ScanOptions{.counting = counting.counting});
+    walker.RouteLinks(counting.process, counting.processes);
     walker.WalkShared(exchange, fromRoot);
 }
 

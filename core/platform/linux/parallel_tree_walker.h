@@ -93,6 +93,15 @@ public:
     // whose walk has one (origin 0), for its ordered stage; `origin` (not 0) tells this
     // process's records from every other's.
     void ForwardRecords(std::uint32_t origin) { forwardFrom_ = origin; }
+    // Makes WalkShared, under the disk-usage rule and with neither an entry sink nor records
+    // forwarded, count the bytes of a file of several links by the process that owns it
+    // (RoutedLinks), this one being `process` of `processes`: its figures then hold the bytes of
+    // the files it owns, whichever process met their first link, and every process's figures
+    // add up to the whole walk's.
+    void RouteLinks(std::uint32_t process, std::uint32_t processes) {
+        linkProcess_ = process;
+        linkProcesses_ = processes;
+    }
     // The most bytes of records the ordered stage held ahead of their turn, in the last walk.
     std::size_t PeakHeld() const { return peakHeld_; }
 
@@ -129,7 +138,9 @@ private:
     std::size_t heldBudget_ = OrderedEntries::kHeldBudget;
     std::size_t peakHeld_ = 0;
     std::uint32_t forwardFrom_ = 0;
-    RecordedEntry rootFacts_;  // as OpenRoot found the root
+    std::uint32_t linkProcess_ = 0;
+    std::uint32_t linkProcesses_ = 0;  // 0: the links are not routed
+    RecordedEntry rootFacts_;          // as OpenRoot found the root
 };
 
 // RunScan with the walk spread over `workers` threads (at least 2) on `ops`: resets ScanTotals and

@@ -508,10 +508,11 @@ int ParallelWorker::Count(int fd, const ListedEntry& entry, RecordedEntry* recor
         counts_.Count(status.st_size, isDirectory);
     } else if (isDirectory || status.st_nlink <= 1 ||
                state_.CountsLink(status.st_dev, status.st_ino,
-                                 static_cast<std::uint32_t>(status.st_nlink))) {
+                                 static_cast<std::uint32_t>(status.st_nlink), allocated)) {
         counts_.Count(allocated, isDirectory);
     } else {
-        counts_.Count(0, false);  // a later link: a file, but its bytes are counted once
+        // A later link, or one whose owner counts the bytes: a file, its bytes counted once.
+        counts_.Count(0, false);
     }
     if (recorded != nullptr && !isDirectory && summarizedBelow_ != EntrySink::kEveryEntry &&
         status.st_dev == listingDevice_ && (!rule_.diskUsage || status.st_nlink <= 1) &&

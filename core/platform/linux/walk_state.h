@@ -10,14 +10,15 @@
 #include <utility>
 #include <vector>
 
-#include "core/first_links.h"
 #include "core/ordered_entries.h"
 #include "core/platform/linux/descriptor_plan.h"
 #include "core/platform/linux/directory_identity.h"
 #include "core/platform/linux/shared_devices.h"
 #include "core/platform/linux/unique_fd.h"
 #include "core/record_stage.h"
+#include "core/routed_links.h"
 #include "core/scan.h"
+#include "core/shared_first_links.h"
 #include "core/walk_queue.h"
 
 namespace korvala {
@@ -119,12 +120,21 @@ public:
     // The files to pass over as if they were not there (ScanOptions::leftOut).
     const std::vector<LeftOutFile>& LeftOut() const { return leftOut_; }
     std::uint64_t RootDevice() const { return rootDevice_; }
-    // Under the disk-usage rule: whether the bytes of this link of a file of several are to be
-    // counted, as no other link of it has been.
-    bool CountsLink(std::uint64_t device, std::uint64_t inode, std::uint32_t linkCount) {
-        const std::lock_guard lock(linksMutex_);
+    // Under the disk-usage rule: whether the `bytes` of this link of a file of several are to
+    // be counted here, as no other link of it has been; with the links routed, only by the
+    // process that owns the file, to which a link of one owned elsewhere goes.
+    bool CountsLink(std::uint64_t device, std::uint64_t inode, std::uint32_t linkCount,
+                    std::int64_t bytes) {
+        if (routed_ != nullptr) {
+            return routed_->CountsHere(RecordedDevice(device), inode, bytes);
+        }
         return links_.Counts(device, inode, linkCount);
     }
+    // Makes the link rule that of a walk shared with other processes, counted by the owner of
+    // each file (RoutedLinks), with the file systems named as NameDevices says; before any
+    // worker starts.
+    void RouteLinks(RoutedLinks& links) { routed_ = &links; }
+    RoutedLinks* Routed() const { return routed_; }
 
     // Makes the records name file systems as `devices` does, for a stage in another process
     // (on another machine); before any worker starts.
@@ -154,8 +164,8 @@ private:
     CountingRule rule_{};
     std::uint64_t rootDevice_ = 0;
     std::vector<LeftOutFile> leftOut_;
-    std::mutex linksMutex_;
-    FirstLinks links_;
+    SharedFirstLinks links_;
+    RoutedLinks* routed_ = nullptr;
     RecordStage* ordered_ = nullptr;
     const SharedDevices* devices_ = nullptr;
 };

@@ -1,6 +1,6 @@
 // Loaded with LD_PRELOAD into every process of a test's job, to make what a real tree cannot:
-// a file named "huge-..." reports 2^62 bytes, so that a few of them overflow the byte sums across
-// processes; and the process of rank KORVALA_TEST_DIE_RANK that opens a directory named
+// a file named "huge-..." reports 2^62 bytes, apparent and allocated, so that a few of them
+// overflow the byte sums across processes; and the process of rank KORVALA_TEST_DIE_RANK that opens a directory named
 // "die-here" is killed on the spot, as the out-of-memory killer would.
 
 #include <dlfcn.h>
@@ -45,6 +45,7 @@ int fstatat(int dirFd, const char* name, struct stat* status, int flags) {
     const int result = real(dirFd, name, status, flags);
     if (result == 0 && HasPrefix(BaseName(name), "huge-")) {
         status->st_size = kHuge;
+        status->st_blocks = kHuge / 512;
     }
     return result;
 }
@@ -54,6 +55,7 @@ int fstatat64(int dirFd, const char* name, struct stat64* status, int flags) {
     const int result = real(dirFd, name, status, flags);
     if (result == 0 && HasPrefix(BaseName(name), "huge-")) {
         status->st_size = kHuge;
+        status->st_blocks = kHuge / 512;
     }
     return result;
 }

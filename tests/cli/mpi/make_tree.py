@@ -85,6 +85,13 @@ def main():
     elif kind == "almost":
         wide(root)
         files(f"{root}/d9", 1, 0, "huge-")  # one fits
+    elif kind == "huge-links":
+        wide(root)
+        # One file of 2^62 bytes by three links: their sizes overflow, its allocated bytes once
+        # fit.
+        files(f"{root}/d1", 1, 0, "huge-")
+        os.link(f"{root}/d1/huge-0", f"{root}/d12/huge-1")
+        os.link(f"{root}/d1/huge-0", f"{root}/d25/s3/huge-2")
     elif kind == "die":
         wide(root)
         for i in range(30):

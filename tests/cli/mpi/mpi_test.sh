@@ -150,23 +150,71 @@ expect_alone() {
 }
 
 # links_tree: directories whose files are hard links of files in other directories, some of them
-# walked by other processes, so that only the one order tells a file's first link.
+# walked by other processes, so that only the one order tells a file's first link; links inside
+# one directory, a link to the same few files in every one of the many siblings, links to files
+# outside the root and from a name beginning with ".".
 links_tree() {
     local root=$work/links i j
-    mkdir -p "$root"
+    mkdir -p "$root" "$work/outside"
+    head -c 9000 /dev/urandom >"$work/outside/kept"
     for i in $(seq 1 24); do
         mkdir -p "$root/d$i/sub"
         for j in $(seq 1 12); do
             head -c $((i * 700 + j)) /dev/zero >"$root/d$i/f$j"
         done
+        ln "$root/d$i/f2" "$root/d$i/f2-again"
     done
     for i in $(seq 1 24); do
         for j in 1 5 9; do
             ln "$root/d$i/f$j" "$root/d$(((i * 7) % 24 + 1))/sub/l$i-$j"
             ln "$root/d$i/f$j" "$root/d$(((i * 11) % 24 + 1))/l$i-$j"
         done
+        ln "$root/d1/f3" "$root/d$i/sub/every-3"
+        ln "$root/d2/f4" "$root/d$i/every-4"
+        ln "$work/outside/kept" "$root/d$i/sub/from-outside"
     done
+    mkdir "$root/.hidden"
+    ln "$root/d5/f6" "$root/.hidden/f6"
     echo "$root"
+}
+
+# expect_same_counting NAME DIRECTORY: under each counting rule alone, the same lines, status
+# and last progress line as korvala-scan's one-thread walk, for jobs of 1, 2, 4 and 8 processes
+# with and without threads, walked across the processes as the plain scan is (--verbose says so,
+# and not that rank 0 walked again alone); and under --all --disk-usage that line's size is du's
+# for the tree less the root's own bytes.
+expect_same_counting() {
+    local name=$1 dir=$2 rule shape
+    for rule in "--all --disk-usage" "--disk-usage" "-x --disk-usage" "--all" "-x"; do
+        # shellcheck disable=SC2086
+        "$scan" --jobs 1 --progress $rule "$dir" >"$work/want.out" 2>"$work/want.err"
+        local want_status=$?
+        tail -n 1 "$work/want.err" >"$work/want.last"
+        for shape in 1:1 1:2 2:2 4:1 4:2 8:1 8:2; do
+            local processes=${shape%:*} jobs=${shape#*:}
+            # shellcheck disable=SC2086
+            timeout 120 "${mpirun[@]}" -n "$processes" "$scan_mpi" --verbose --progress $rule \
+                --jobs "$jobs" "$dir" >"$work/got.out" 2>"$work/got.err"
+            local got_status=$?
+            local case="$name, $rule on $processes processes of $jobs threads"
+            [ "$got_status" -eq "$want_status" ] ||
+                fail "$case: exit status $got_status, not $want_status: $(cat "$work/got.err")"
+            cmp -s "$work/want.out" "$work/got.out" ||
+                fail "$case: standard output differs: $(diff "$work/want.out" "$work/got.out")"
+            grep -v '^korvala-scan-mpi: ' "$work/got.err" | tail -n 1 >"$work/got.last"
+            cmp -s "$work/want.last" "$work/got.last" ||
+                fail "$case: progress ends in '$(cat "$work/got.last")', not '$(cat "$work/want.last")'"
+            grep -q "; walk [0-9.]* s, from the first directory handed out" "$work/got.err" ||
+                fail "$case: not walked across the processes: $(cat "$work/got.err")"
+        done
+        if [ "$rule" = "--all --disk-usage" ]; then
+            local du_bytes root_bytes
+            du_bytes=$(du -s -B1 "$dir/" | cut -f1)
+            root_bytes=$(($(stat -c %b "$dir") * $(stat -c %B "$dir")))
+            [ "$(sed 's/.*Size: //' "$work/want.last")" = "$((du_bytes - root_bytes))" ] ||
+                fail "$name: du -s -B1 gives $du_bytes less $root_bytes, not $(cat "$work/want.last")"
+        fi
+    done
 }
 
 # The figures come from the walk across the processes, not from rank 0 walking again alone
@@ -175,8 +223,8 @@ expect_walked_across() {
     local dir=$1 processes jobs
     for processes in 2 8; do
         for jobs in 1 3; do
-            "${mpirun[@]}" -n "$processes" "$scan_mpi" --verbose --jobs "$jobs" "$dir" \
-                >/dev/null 2>"$work/verbose.err"
+            "${mpirun[@]}" -n "$processes" -x LD_PRELOAD="$hostile" "$scan_mpi" --verbose \
+                "${options[@]}" --jobs "$jobs" "$dir" >/dev/null 2>"$work/verbose.err"
             local threads="$jobs threads"
             [ "$jobs" != 1 ] || threads="1 thread"
             grep -q "^korvala-scan-mpi: $processes processes of $threads; walk [0-9.]* s," \
@@ -213,6 +261,9 @@ fixtures)
     expect_same_breakdown "the fixture" "$work/fixture"
     expect_same_breakdown "a wide tree" "$work/wide"
     expect_same_breakdown "hard links across directories" "$(links_tree)"
+    expect_same_counting "hard links across directories" "$work/links"
+    expect_same_counting "the fixture" "$work/fixture"
+    expect_same_counting "a wide tree" "$work/wide"
     expect_alone "the export inside the tree" "$work/links" --disk-usage -o FILE --top 3
     expect_alone "the export on standard output" "$work/links" -o - --depth 1
     expect_alone "keeping going" "$work/links" --keep-going --all --top 3
@@ -225,6 +276,16 @@ hostile)
     expect_same "sums past 2^63 across processes" "$(tree overflow)"
     shapes=("${every[@]}")
     expect_same "one file of 2^62 bytes" "$(tree almost)"
+    # Allocated bytes: the same sums past 2^63, and a file of 2^62 bytes linked from directories
+    # that other processes walk counted once, within range, by the walk across the processes.
+    options=(--disk-usage)
+    shapes=("${some[@]}")
+    expect_same "sums past 2^63 across processes, allocated" "$work/overflow"
+    shapes=("${every[@]}")
+    expect_same "a file of 2^62 bytes by three links" "$(tree huge-links)"
+    expect_walked_across "$work/huge-links"
+    options=()
+    expect_same "the sizes of three links of 2^62 bytes" "$work/huge-links"
     expect_same "a directory that cannot be listed" "$(tree unlistable)" "${as_user[@]}"
     # A bind mount of the root inside itself, in a mount namespace of the test's own; as root
     # also a proc file system, which is counted and not entered.
@@ -248,6 +309,10 @@ errors)
     options=(--keep-going)
     expect_same "directories that cannot be entered, keeping going" "$work/unreadable" \
         "${as_user[@]}"
+    # A counting rule alone is walked across as without it, and again by rank 0 alone.
+    options=(--keep-going --all --disk-usage)
+    expect_same "directories that cannot be entered, keeping going, allocated" \
+        "$work/unreadable" "${as_user[@]}"
     options=()
     # An unknown option: the usage and status 2, once.
     "${mpirun[@]}" -n 4 "$scan_mpi" --bogus "$work" >"$work/got.out" 2>"$work/got.err"
@@ -264,6 +329,22 @@ errors)
             -x LD_PRELOAD="$hostile" -x KORVALA_TEST_DIE_RANK="$rank" "$scan_mpi" "$die"
         status=$?
         case="rank $rank of $processes killed"
+        [ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "$case: exit status $status"
+        [ ! -s "$work/got.out" ] || fail "$case: results printed: $(cat "$work/got.out")"
+        [ -s "$work/got.err" ] || fail "$case: no message"
+    done
+    # The same under --disk-usage, the links of a file met by several processes routed to the
+    # one that owns it.
+    for i in $(seq 0 29); do
+        ln "$die/d0/s0/f0" "$die/d$i/s1/link-$i"
+    done
+    for processes_rank in 4:1 8:3; do
+        processes=${processes_rank%:*} rank=${processes_rank#*:}
+        die_in_walk mpirun --oversubscribe --allow-run-as-root "${transport[@]}" -n "$processes" \
+            -x LD_PRELOAD="$hostile" -x KORVALA_TEST_DIE_RANK="$rank" "$scan_mpi" --disk-usage \
+            "$die"
+        status=$?
+        case="rank $rank of $processes killed under --disk-usage"
         [ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "$case: exit status $status"
         [ ! -s "$work/got.out" ] || fail "$case: results printed: $(cat "$work/got.out")"
         [ -s "$work/got.err" ] || fail "$case: no message"

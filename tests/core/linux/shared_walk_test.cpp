@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,6 +26,7 @@
 #include "core/errors.h"
 #include "core/platform/linux/directory_tree.h"
 #include "core/platform/linux/parallel_tree_walker.h"
+#include "core/routed_links.h"
 #include "core/scan.h"
 #include "core/scan_totals.h"
 #include "core/stream_figures.h"
@@ -53,7 +55,7 @@ class Stopped : public std::exception {};
 class Pool {
 public:
     Pool(std::size_t walks, std::function<void()> onHandOver)
-        : idle_(walks, false), onHandOver_(std::move(onHandOver)) {}
+        : links_(walks), idle_(walks, false), onHandOver_(std::move(onHandOver)) {}
 
     class Part : public WorkExchange {
     public:
@@ -87,6 +89,14 @@ private:
                 if (std::vector<char> batch = walk.TakeRecords(); !batch.empty()) {
                     records_.push_back(std::move(batch));
                 }
+                // Links go to their owners as records go to the first walk.
+                for (LinkBatch& batch : walk.TakeLinks(idle_[index])) {
+                    links_[batch.owner].push_back(std::move(batch.bytes));
+                }
+                for (const std::vector<char>& batch : links_[index]) {
+                    walk.ReceiveLinks(batch.data(), batch.size());
+                }
+                links_[index].clear();
                 if (index == 0) {
                     for (const std::vector<char>& batch : records_) {
                         walk.ReceiveRecords(batch.data(), batch.size());
@@ -110,7 +120,9 @@ private:
                         paths_.push_back(std::move(path));
                     }
                 } else if (paths_.empty() && records_.empty() &&
-                           std::find(idle_.begin(), idle_.end(), false) == idle_.end()) {
+                           std::find(idle_.begin(), idle_.end(), false) == idle_.end() &&
+                           std::all_of(links_.begin(), links_.end(),
+                                       [](const auto& batches) { return batches.empty(); })) {
                     over_ = true;
                     return;
                 }
@@ -121,7 +133,8 @@ private:
 
     std::mutex mutex_;
     std::deque<std::string> paths_;
-    std::vector<std::vector<char>> records_;  // on their way to the first walk
+    std::vector<std::vector<char>> records_;             // on their way to the first walk
+    std::vector<std::vector<std::vector<char>>> links_;  // on their way to each walk
     std::vector<bool> idle_;
     bool over_ = false;
     bool stopped_ = false;
@@ -190,10 +203,11 @@ struct Outcome {
 };
 
 // `walks` walks of `workers` threads each, the first from the root, sharing through one pool;
-// given `order`, the first feeds its sink every entry in order and the others send it records.
+// given `order`, the first feeds its sink every entry in order and the others send it records;
+// given `routed`, each counts by that rule without an order, the links routed to their owners.
 Outcome Shared(const std::string& root, std::size_t walks, unsigned workers,
                DirectoryOps& ops = SystemDirectoryOps(), std::function<void()> onHandOver = {},
-               const ScanOptions* order = nullptr) {
+               const ScanOptions* order = nullptr, const CountingRule* routed = nullptr) {
     Pool pool(walks, std::move(onHandOver));
     std::vector<ScanStatistics> totals(walks, ScanStatistics{1, 0, 0, 0, 0});
     std::vector<std::string> errors(walks);
@@ -211,6 +225,11 @@ Outcome Shared(const std::string& root, std::size_t walks, unsigned workers,
                         walker.ForwardRecords(static_cast<std::uint32_t>(i));
                     }
                     walker.Count(options);
+                }
+                if (routed != nullptr) {
+                    walker.Count(ScanOptions{.counting = *routed});
+                    walker.RouteLinks(static_cast<std::uint32_t>(i),
+                                      static_cast<std::uint32_t>(walks));
                 }
                 walker.WalkShared(part, i == 0);
             } catch (const Stopped&) {
@@ -349,6 +368,44 @@ TEST_P(SharedWalkTest, TheFirstWalkEmitsEveryEntryInTheOneThreadOrder) {
         EXPECT_GT(outcome.handedOver, 0);
         EXPECT_EQ(Describe(shared.calls), Describe(oneThread.calls));
         EXPECT_EQ(figures.Figures(), expected);
+    }
+}
+
+// Without an order, under the disk-usage rule, each file of several links is counted as a file
+// where its link is met and its bytes once, by the walk that owns it: files linked inside one
+// directory, from directories that other walks list, from every one of many siblings, and from
+// outside the root.
+TEST_P(SharedWalkTest, WalksWithoutAnOrderCountEachFileOfSeveralLinksOnce) {
+    const TempTree outside;
+    outside.File("outside", 5000);
+    const TempTree tree;
+    MakeTree(tree);
+    tree.File("twice", 3000);
+    tree.HardLink("twice", "twice-again");
+    for (int i = 0; i < 12; ++i) {
+        const std::string d = "d" + std::to_string(i);
+        tree.HardLink("d0/s0/f2", d + "/s5/every");
+        tree.HardLink(d + "/s0/f3", "d" + std::to_string((i * 7 + 1) % 12) + "/s2/across");
+        ASSERT_EQ(::link((outside.Root() + "/outside").c_str(),
+                         (tree.Root() + "/" + d + "/s3/from-outside").c_str()),
+                  0);
+    }
+    tree.HardLink("d5/s1/f1", ".hidden/linked");
+    for (const CountingRule rule :
+         {CountingRule{.diskUsage = true}, CountingRule{.allNames = true, .diskUsage = true},
+          CountingRule{.oneFileSystem = true, .diskUsage = true}}) {
+        const std::string startedIn = CurrentDirectory();
+        LinuxDirectoryTree walked(SystemDirectoryOps());
+        RunScan(tree.Root(), nullptr, kSeparators, walked, nullptr, ScanOptions{.counting = rule});
+        ChangeDirectory(startedIn);
+        const ScanStatistics expected = ScanTotals;
+        ListingsHeldUntilHandedOver ops(tree.Root());
+        const Outcome outcome = Shared(
+            tree.Root(), GetParam().walks, GetParam().workers, ops, [&ops] { ops.Release(); },
+            nullptr, &rule);
+        EXPECT_TRUE(outcome.errors.empty());
+        EXPECT_GT(outcome.handedOver, 0);
+        EXPECT_EQ(outcome.totals, expected) << "all names " << rule.allNames;
     }
 }
 
