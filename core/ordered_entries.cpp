@@ -7,6 +7,7 @@
 #include <thread>
 #include <utility>
 
+#include "byte_fields.h"
 #include "errors.h"
 
 namespace korvala {
@@ -18,14 +19,6 @@ constexpr unsigned char kKindMask = 0x03;
 constexpr unsigned char kCounted = 0x04;
 constexpr unsigned char kAwaited = 0x08;
 
-template <typename Value>
-Value Get(const char*& at) {
-    Value value;
-    std::memcpy(&value, at, sizeof value);
-    at += sizeof value;
-    return value;
-}
-
 // Decodes the entry at `at` (in a record's entries) and moves `at` past it.
 RecordedEntry Decode(const char*& at) {
     RecordedEntry entry;
@@ -34,16 +27,16 @@ RecordedEntry Decode(const char*& at) {
     entry.counted = (flags & kCounted) != 0;
     entry.awaited = (flags & kAwaited) != 0;
     if (entry.awaited) {
-        entry.position = Get<std::uint32_t>(at);
+        entry.position = GetField<std::uint32_t>(at);
     }
     if (entry.counted) {
-        entry.apparentSize = Get<std::int64_t>(at);
-        entry.allocatedSize = Get<std::int64_t>(at);
-        entry.device = Get<std::uint64_t>(at);
-        entry.inode = Get<std::uint64_t>(at);
-        entry.linkCount = Get<std::uint32_t>(at);
+        entry.apparentSize = GetField<std::int64_t>(at);
+        entry.allocatedSize = GetField<std::int64_t>(at);
+        entry.device = GetField<std::uint64_t>(at);
+        entry.inode = GetField<std::uint64_t>(at);
+        entry.linkCount = GetField<std::uint32_t>(at);
     }
-    const auto length = Get<std::uint16_t>(at);
+    const auto length = GetField<std::uint16_t>(at);
     entry.name = std::string_view(at, length);
     at += length;
     return entry;
@@ -86,18 +79,14 @@ void DirectoryRecord::Append(const RecordedEntry& entry) {
 }
 
 void DirectoryRecord::AppendWire(std::vector<char>& out) const {
-    const auto put = [&out](const auto& value) {
-        const auto* bytes = reinterpret_cast<const char*>(&value);
-        out.insert(out.end(), bytes, bytes + sizeof value);
-    };
-    put(parent);
-    put(position);
-    put(id);
-    put(static_cast<std::uint8_t>(mark));
-    put(files.files);
-    put(files.apparentSize);
-    put(files.allocatedSize);
-    put(static_cast<std::uint64_t>(entries.size()));
+    PutField(out, parent);
+    PutField(out, position);
+    PutField(out, id);
+    PutField(out, static_cast<std::uint8_t>(mark));
+    PutField(out, files.files);
+    PutField(out, files.apparentSize);
+    PutField(out, files.allocatedSize);
+    PutField(out, static_cast<std::uint64_t>(entries.size()));
     out.insert(out.end(), entries.begin(), entries.end());
 }
 
@@ -111,14 +100,14 @@ DirectoryRecord DirectoryRecord::FromWire(const char*& at, const char* end) {
         throw EInOutError(EPROTO);
     }
     DirectoryRecord record;
-    record.parent = Get<std::uint64_t>(at);
-    record.position = Get<std::uint32_t>(at);
-    record.id = Get<std::uint64_t>(at);
-    record.mark = static_cast<EntryMark>(Get<std::uint8_t>(at));
-    record.files.files = Get<std::int64_t>(at);
-    record.files.apparentSize = Get<std::int64_t>(at);
-    record.files.allocatedSize = Get<std::int64_t>(at);
-    const auto size = Get<std::uint64_t>(at);
+    record.parent = GetField<std::uint64_t>(at);
+    record.position = GetField<std::uint32_t>(at);
+    record.id = GetField<std::uint64_t>(at);
+    record.mark = static_cast<EntryMark>(GetField<std::uint8_t>(at));
+    record.files.files = GetField<std::int64_t>(at);
+    record.files.apparentSize = GetField<std::int64_t>(at);
+    record.files.allocatedSize = GetField<std::int64_t>(at);
+    const auto size = GetField<std::uint64_t>(at);
     if (static_cast<std::uint64_t>(end - at) < size) {
         throw EInOutError(EPROTO);
     }

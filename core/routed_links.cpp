@@ -1,33 +1,14 @@
 #include "routed_links.h"
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <utility>
 
+#include "byte_fields.h"
 #include "checked_math.h"
 #include "errors.h"
 
 namespace korvala {
-
-namespace {
-
-template <typename Value>
-void Put(std::vector<char>& out, Value value) {
-    const std::size_t at = out.size();
-    out.resize(at + sizeof value);
-    std::memcpy(out.data() + at, &value, sizeof value);
-}
-
-template <typename Value>
-Value Get(const char*& at) {
-    Value value;
-    std::memcpy(&value, at, sizeof value);
-    at += sizeof value;
-    return value;
-}
-
-}  // namespace
 
 RoutedLinks::RoutedLinks(std::uint32_t process, std::uint32_t processes)
     : process_(process),
@@ -49,9 +30,9 @@ bool RoutedLinks::CountsHere(std::uint64_t fileSystem, std::uint64_t inode, std:
     if (outgoing.batch.empty()) {
         outgoing.batch.reserve(kBatchLinks * kLinkBytes);
     }
-    Put(outgoing.batch, fileSystem);
-    Put(outgoing.batch, inode);
-    Put(outgoing.batch, bytes);
+    PutField(outgoing.batch, fileSystem);
+    PutField(outgoing.batch, inode);
+    PutField(outgoing.batch, bytes);
     return false;
 }
 
@@ -76,9 +57,9 @@ void RoutedLinks::Receive(const char* batch, std::size_t bytes) {
     const char* const end = batch + bytes;
     const std::lock_guard lock(receivedMutex_);
     while (at < end) {
-        const auto fileSystem = Get<std::uint64_t>(at);
-        const auto inode = Get<std::uint64_t>(at);
-        const auto allocated = Get<std::int64_t>(at);
+        const auto fileSystem = GetField<std::uint64_t>(at);
+        const auto inode = GetField<std::uint64_t>(at);
+        const auto allocated = GetField<std::int64_t>(at);
         if (allocated < 0 || Owner(fileSystem, inode, processes_) != process_) {
             throw EInOutError(EPROTO);
         }

@@ -548,33 +548,42 @@ void RunSharedScan(const std::string& root, unsigned workers, bool fromRoot,
     RunSharedScan(root, workers, fromRoot, exchange, SharedOrder{});
 }
 
-void RunSharedScan(const std::string& root, unsigned workers, bool fromRoot, WorkExchange& exchange,
-                   const SharedOrder& order) {
+namespace {
+
+// This process's part of a walk shared with others, into ScanTotals, the walker set up by
+// `setUp` (its counting rule, and where its records or links go) before it starts.
+template <typename SetUp>
+void WalkSharedPart(const std::string& root, unsigned workers, bool fromRoot,
+                    WorkExchange& exchange, const SetUp& setUp) {
     ScanTotals = ScanStatistics{};
     ScanTotals.ItemCount = 1;
     RaiseOpenFileLimit();
     const ProgressSink none;
     const Separators separators{};  // the walker keeps a reference
     ParallelTreeWalker walker(root, workers, none, separators, ScanTotals, SystemDirectoryOps());
-    walker.Count(ScanOptions{
-        .counting = order.counting, .entries = order.entries, .leftOut = order.leftOut});
-    if (order.entries == nullptr && order.origin != 0) {
-        walker.ForwardRecords(order.origin);
-    }
+    setUp(walker);
     walker.WalkShared(exchange, fromRoot);
+}
+
+}  // namespace
+
+void RunSharedScan(const std::string& root, unsigned workers, bool fromRoot, WorkExchange& exchange,
+                   const SharedOrder& order) {
+    WalkSharedPart(root, workers, fromRoot, exchange, [&order](ParallelTreeWalker& walker) {
+        walker.Count(ScanOptions{
+            .counting = order.counting, .entries = order.entries, .leftOut = order.leftOut});
+        if (order.entries == nullptr && order.origin != 0) {
+            walker.ForwardRecords(order.origin);
+        }
+    });
 }
 
 void RunSharedScan(const std::string& root, unsigned workers, bool fromRoot, WorkExchange& exchange,
                    const SharedCounting& counting) {
-    ScanTotals = ScanStatistics{};
-    ScanTotals.ItemCount = 1;
-    RaiseOpenFileLimit();
-    const ProgressSink none;
-    const Separators separators{};  // the walker keeps a reference
-    ParallelTreeWalker walker(root, workers, none, separators, ScanTotals, SystemDirectoryOps());
-    walker.Count(ScanOptions{.counting = counting.counting});
-    walker.RouteLinks(counting.process, counting.processes);
-    walker.WalkShared(exchange, fromRoot);
+    WalkSharedPart(root, workers, fromRoot, exchange, [&counting](ParallelTreeWalker& walker) {
+        walker.Count(ScanOptions{.counting = counting.counting});
+        walker.RouteLinks(counting.process, counting.processes);
+    });
 }
 
 void RunParallelScan(const std::string& root, const ProgressSink& progress,

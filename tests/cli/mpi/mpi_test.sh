@@ -426,12 +426,17 @@ SCRIPT
         shift
         options=("$@")
         if [ -z "$want" ]; then
-            want=$("${prefix[@]}" "${mpirun[@]}" "${options[@]}" python3 -c \
-                'import os; print(" ".join(map(str, os.sched_getaffinity(0))))' |
-                python3 -c '
+            # Each process writes its affinity to a file of its own: mpirun passes on what its
+            # processes print in pieces, which under load may come interleaved.
+            rm -rf "$work/affinity" && mkdir "$work/affinity"
+            "${prefix[@]}" "${mpirun[@]}" "${options[@]}" python3 -c '
+import os, sys
+with open(os.path.join(sys.argv[1], os.environ["OMPI_COMM_WORLD_RANK"]), "w") as out:
+    out.write(" ".join(map(str, os.sched_getaffinity(0))) + "\n")' "$work/affinity"
+            want=$(cat "$work"/affinity/* | python3 -c '
 import sys
 from fractions import Fraction
-sets = [set(map(int, line.split())) for line in sys.stdin]
+sets = [set(map(int, line.split())) for line in sys.stdin.read().splitlines()]
 shares = [max(1, int(sum(Fraction(1, sum(c in t for t in sets)) for c in s))) for s in sets]
 low, high = min(shares), max(shares)
 print(f"{low} thread" if high == 1 else f"{low} threads" if low == high else f"{low} to {high} threads")')
