@@ -125,6 +125,22 @@ DWORD NextListed(FileCalls& calls, const FindHandle& find, WIN32_FIND_DATAW& dat
     return error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE;
 }
 
+bool OwnFactsOf(HANDLE directory, OwnFacts& facts) {
+    FILE_STANDARD_INFO standard{};
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (directory == INVALID_HANDLE_VALUE ||
+        !GetFileInformationByHandleEx(directory, FileStandardInfo, &standard, sizeof standard) ||
+        !GetFileInformationByHandle(directory, &information)) {
+        return false;
+    }
+    facts.size = standard.EndOfFile.QuadPart;
+    facts.allocatedSize = standard.AllocationSize.QuadPart;
+    facts.attributes = information.dwFileAttributes;
+    facts.fileIndex =
+        static_cast<std::uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow;
+    return true;
+}
+
 DWORD OpenToEnter(FileCalls& calls, const wchar_t* longPath) {
     const HANDLE directory = calls.OpenDirectory(longPath);
     if (directory == INVALID_HANDLE_VALUE) {

@@ -17,10 +17,11 @@ namespace korvala {
 
 // What both Windows walks (the one-thread WindowsDirectoryTree and the parallel walk) make of a
 // listing, so that they count the same entries, the same way, and fail on the same calls.
-// Failures are returned as the system's error numbers, for each walk to raise as its own. The
-// one-thread walk reads a listing handle (DirectoryListing), which also gives what a breakdown
-// writes; the parallel walk, which writes none, FindFirstFileExW: the same records underneath,
-// so the same entries and sizes, and a listing that fails strikes both.
+// Failures are returned as the system's error numbers, for each walk to raise as its own. Both
+// walks read a listing handle (DirectoryListing), which also gives what a breakdown writes and
+// what the counting rule needs; the parallel walk of a plain scan (the default rule, no entries
+// reported, nothing left out) reads FindFirstFileExW instead: the same records underneath, so the
+// same entries and sizes, and a listing that fails strikes both.
 
 // Whether a listed entry is counted: not the volume label (the one attribute whose entries the
 // listing leaves out), and a name that IsCountedName accepts.
@@ -41,6 +42,17 @@ ListedName TakeListedName(const ListedRecord& record, const CountingRule& rule);
 // a symbolic link to a file, is neither a file nor a directory) and its identity.
 EntryKind EntryKindOf(DWORD attributes);
 EntryIdentity EntryIdentityOf(const ListedRecord& record);
+
+// What a directory's own entry holds, asked of its open listing handle: the facts a breakdown
+// gives of its root, which no listing names. False, with nothing filled, when the handle is
+// invalid (a directory that could not be listed) or the system does not say.
+struct OwnFacts {
+    std::int64_t size = 0;
+    std::int64_t allocatedSize = 0;
+    DWORD attributes = 0;
+    std::uint64_t fileIndex = 0;
+};
+bool OwnFactsOf(HANDLE directory, OwnFacts& facts);
 
 // Whether a listed directory is counted but not entered: a reparse point that is a name
 // surrogate (junction, directory symbolic link, mount point), or one whose tag does not say
