@@ -14,8 +14,8 @@ namespace korvala::testing {
 // The real calls, except that chosen calls fail with a chosen error: entering the directories of
 // one name, listing them, or going on with a listing. Both Windows walks enter a directory
 // either by changing into it or by opening it, and list it by its name or as the current
-// directory, through a find handle (the parallel walk) or a listing handle (the one-thread
-// walk); a fault on a directory's name strikes it whichever way a walk goes, so that the two
+// directory, through a find handle (the parallel walk of a plain scan) or a listing handle (the
+// one-thread walk, and the parallel walk of any other); a fault on a directory's name strikes it whichever way a walk goes, so that the two
 // walks meet the same fault. Going on with a listing is a call for every entry of a find handle
 // and for every batch of a listing handle. Safe to share between threads.
 class FaultInjectingCalls final : public Win32FileCalls {
