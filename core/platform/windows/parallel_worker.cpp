@@ -1,7 +1,6 @@
 #include "parallel_worker.h"
 
 #include <algorithm>
-#include <cwchar>
 #include <exception>
 #include <utility>
 
@@ -54,12 +53,8 @@ void ParallelWorker::Walk(DirectoryJob job) {
     subdirectories_.clear();
     names_.clear();
     handOverFrom_ = 0;
-    if (byHandle_) {
-        job_ = std::move(job);
-        ListByHandle(0, kJobLevel, job_.recordPosition);
-    } else {
-        List(0);
-    }
+    job_ = std::move(job);
+    List(0, kJobLevel, job_.recordPosition);
     while (!levels_.empty() && !queue_.Stopped()) {
         if (levels_.back().next == levels_.back().end) {
             Leave();
@@ -71,64 +66,16 @@ void ParallelWorker::Walk(DirectoryJob job) {
             const std::size_t parentPathLength = path_.size();
             const Subdirectory subdirectory = subdirectories_[top.next++];
             AppendName(path_, names_.data() + subdirectory.name);
-            if (byHandle_) {
-                ListByHandle(parentPathLength, levels_.size() - 1, subdirectory.position);
-            } else {
-                List(parentPathLength);
-            }
+            List(parentPathLength, levels_.size() - 1, subdirectory.position);
         }
-    }
-}
-
-void ParallelWorker::List(std::size_t parentPathLength) {
-    if (const DWORD error = OpenToEnter(calls_, path_.c_str()); error != ERROR_SUCCESS) {
-        Failed(error);
-    }
-    pattern_ = path_;
-    AppendName(pattern_, L"*.*");
-    FindHandle find;
-    if (const DWORD error = BeginListing(calls_, pattern_.c_str(), data_, find);
-        error != ERROR_SUCCESS) {
-        Failed(error);
-    }
-    const std::size_t first = subdirectories_.size();
-    const Level level{path_.size(), parentPathLength, first, first, first, names_.size(), 0, 0, 0};
-    for (unsigned listed = 1; find.Valid(); ++listed) {
-        if (IsCountedEntry(data_)) {
-            Count(data_);
-        }
-        if (listed % kEntriesBetweenReports == 0) {
-            ReportProgress();
-            if (queue_.Stopped()) {
-                return;
-            }
-        }
-        if (const DWORD error = NextListed(calls_, find, data_); error == ERROR_NO_MORE_FILES) {
-            break;
-        } else if (error != ERROR_SUCCESS) {
-            Failed(error);
-        }
-    }
-    levels_.push_back(level);
-    levels_.back().end = subdirectories_.size();
-    ReportProgress();
-}
-
-void ParallelWorker::Count(const WIN32_FIND_DATAW& data) {
-    const bool isDirectory = IsDirectoryEntry(data);
-    counts_.Count(EntrySize(data), isDirectory);
-    if (isDirectory && !IsCountedButNotEntered(EntryIdentityOf(data))) {
-        subdirectories_.push_back(Subdirectory{names_.size(), 0});
-        names_.insert(names_.end(), data.cFileName,
-                      data.cFileName + std::wcslen(data.cFileName) + 1);
     }
 }
 
 // As the one-thread walk enters a directory: opened as a change into it would open it, then
 // opened for listing; its volume read at the root, and below it only when one file system is
 // counted; its description (whether it could be listed) taken before its first batch is read.
-void ParallelWorker::ListByHandle(std::size_t parentPathLength, std::size_t parent,
-                                  std::uint32_t position) {
+void ParallelWorker::List(std::size_t parentPathLength, std::size_t parent,
+                          std::uint32_t position) {
     const bool isJob = parent == kJobLevel;
     const bool root = isJob && job_.root;
     OrderedEntries* const ordered = settings_.ordered;
@@ -326,14 +273,12 @@ void ParallelWorker::HandOver() {
             DirectoryJob job;
             job.path = path_.substr(0, level.pathLength);
             AppendName(job.path, names_.data() + subdirectory.name);
-            if (byHandle_) {
-                job.volume = level.volume;
-                job.rootVolume = job_.rootVolume;
-                job.recordParent = level.recordId;
-                job.recordPosition = subdirectory.position;
-                if (placed) {
-                    job.positions = PositionsBelow(k, subdirectory.position);
-                }
+            job.volume = level.volume;
+            job.rootVolume = job_.rootVolume;
+            job.recordParent = level.recordId;
+            job.recordPosition = subdirectory.position;
+            if (placed) {
+                job.positions = PositionsBelow(k, subdirectory.position);
             }
             Queue(queue_, settings_, std::move(job));
         }

@@ -20,7 +20,6 @@ namespace korvala {
 // A job of the Windows parallel walk: a directory to enter, list and walk.
 struct DirectoryJob {
     std::wstring path;  // its full path, "\\?\" form
-    // The rest only in a walk by listing handles (WalkSettings::ByHandle).
     bool root = false;
     DWORD volume = 0;      // the serial of the volume of the directory it is listed in
     DWORD rootVolume = 0;  // and of the root's
@@ -38,37 +37,27 @@ struct WalkSettings {
     OrderedEntries* ordered = nullptr;
     std::vector<LeftOutFile> leftOut;
     bool keepGoing = false;
-
-    // Whether directories are read through a listing handle, as the one-thread walk reads
-    // them, which gives what a breakdown and the counting rule need; a plain scan reads them
-    // through FindFirstFileExW, which costs less under Wine.
-    bool ByHandle() const {
-        return ordered != nullptr || !(rule == CountingRule{}) || !leftOut.empty() || keepGoing;
-    }
 };
 
 // One thread of the Windows parallel walk: takes a directory from the queue and walks everything
 // below it depth first, by full paths ("\\?\" form) only, never through the current directory.
-// Each directory is checked as the one-thread walk enters it (OpenToEnter), listed whole and
-// counted by listing.h's rules, and only then are its subdirectories entered, in listing order.
-// While the queue runs low, the shallowest subdirectories still to be entered are handed over to
-// it: the largest pieces of work this worker has.
+// Each directory is checked as the one-thread walk enters it (OpenToEnter), listed whole through a
+// listing handle of its own as that walk lists it (DirectoryListing) and counted by listing.h's
+// rules, and only then are its subdirectories entered, in listing order. While the queue runs
+// low, the shallowest subdirectories still to be entered are handed over to it: the largest
+// pieces of work this worker has.
 //
-// Walking by listing handles, it counts as the settings' rule says (a directory on another
-// volume than the root's is listed only to read its volume, as the one-thread walk does), passes
-// over the files left out, and in a walk that orders its entries submits each directory's record
-// (its entries in listing order, or why it was not entered) to the ordered stage. Keeping going,
-// a directory that cannot be entered or opened for listing is counted, left out with its place in
-// the one-thread walk's order, and named as that walk names it.
+// It counts as the settings' rule says (a directory on another volume than the root's is listed
+// only to read its volume, as the one-thread walk does), passes over the files left out, and in a
+// walk that orders its entries submits each directory's record (its entries in listing order, or
+// why it was not entered) to the ordered stage. Keeping going, a directory that cannot be entered
+// or opened for listing is counted, left out with its place in the one-thread walk's order, and
+// named as that walk names it.
 class ParallelWorker {
 public:
     ParallelWorker(WalkQueue<DirectoryJob>& queue, FileCalls& calls, const WalkSettings& settings,
                    bool reportProgress)
-        : queue_(queue),
-          calls_(calls),
-          settings_(settings),
-          byHandle_(settings.ByHandle()),
-          reportProgress_(reportProgress) {}
+        : queue_(queue), calls_(calls), settings_(settings), reportProgress_(reportProgress) {}
     ParallelWorker(const ParallelWorker&) = delete;
     ParallelWorker& operator=(const ParallelWorker&) = delete;
 
@@ -82,7 +71,7 @@ public:
 private:
     struct Subdirectory {
         std::size_t name;        // offset in names_
-        std::uint32_t position;  // in its directory's listing, walking by handle
+        std::uint32_t position;  // in its directory's listing
     };
     struct Level {
         std::size_t pathLength;        // path_ while this level is the innermost
@@ -91,23 +80,18 @@ private:
         std::size_t next;        // and of the next one to enter or hand over
         std::size_t end;         // and just past its last
         std::size_t namesBegin;  // size of names_ before this level's names
-        // Walking by handle: its volume's serial, the number of its record, and its position
-        // in its parent's listing (but for a job's first level).
-        DWORD volume;
-        std::uint64_t recordId;
-        std::uint32_t position;
+        DWORD volume;            // the serial of its volume
+        std::uint64_t recordId;  // of its record, in a walk that orders its entries
+        std::uint32_t position;  // in its parent's listing, but for a job's first level
     };
+    // The parent of a job's own directory.
+    static constexpr std::size_t kJobLevel = static_cast<std::size_t>(-1);
 
     void Walk(DirectoryJob job);
-    // Enters and lists the directory path_ names, and counts its entries: a new innermost level.
-    // Returns early, without the level, when the walk has been stopped meanwhile.
-    void List(std::size_t parentPathLength);
-    void Count(const WIN32_FIND_DATAW& data);
-    // The same, walking by handle, for a subdirectory of levels_[parent] at `position` in its
-    // listing, or for the job's own directory (kJobLevel). Without a level when it is not
-    // entered.
-    static constexpr std::size_t kJobLevel = static_cast<std::size_t>(-1);
-    void ListByHandle(std::size_t parentPathLength, std::size_t parent, std::uint32_t position);
+    // Enters and lists the directory path_ names, a subdirectory of levels_[parent] at `position`
+    // in its listing or the job's own (kJobLevel), and counts its entries: a new innermost level.
+    // Without the level when it is not entered, or when the walk has been stopped meanwhile.
+    void List(std::size_t parentPathLength, std::size_t parent, std::uint32_t position);
     // Counts and records one entry of the directory being listed, at `position` in its listing.
     void CountListed(const ListedRecord& record, std::uint32_t position, DWORD volume,
                      std::uint64_t recordId);
@@ -129,21 +113,16 @@ private:
     WalkQueue<DirectoryJob>& queue_;
     FileCalls& calls_;
     const WalkSettings& settings_;
-    const bool byHandle_;
     const bool reportProgress_;
     WorkerCounts counts_;
     WorkerCounts reported_;  // what ReportProgress has handed on of counts_
 
     std::wstring path_;  // the innermost level's directory, "\\?\" form
-    std::wstring pattern_;
     std::vector<Level> levels_;
     std::size_t handOverFrom_ = 0;  // levels above this one have nothing left to hand over
     std::vector<Subdirectory> subdirectories_;  // the names to enter
     std::vector<wchar_t> names_;                // NUL-terminated, level after level
-    WIN32_FIND_DATAW data_;
-
-    // Walking by handle.
-    DirectoryJob job_;  // the job being walked, but its path
+    DirectoryJob job_;                          // the job being walked, but its path
     DirectoryRecord record_;
     std::int64_t summarizedBelow_ = EntrySink::kEveryEntry;
     std::string name_;  // the UTF-8 name of the entry being recorded

@@ -510,12 +510,6 @@ public:
         Note(path, true);
         return Win32FileCalls::OpenListing(path);
     }
-    HANDLE FindFirst(const wchar_t* pattern, WIN32_FIND_DATAW* data) override {
-        std::wstring directory(pattern);
-        directory.resize(directory.rfind(L'\\'));
-        Note(directory.c_str(), true);
-        return Win32FileCalls::FindFirst(pattern, data);
-    }
 
     // Every path opened, in full, each with its attributes then.
     std::vector<std::pair<std::wstring, DWORD>> opened_;
@@ -558,7 +552,7 @@ TEST(WindowsTreeOpens, EveryWalkOpensDirectoriesOnlyAndListsEachOnce) {
     const std::vector<std::string> lines = Walk(tree.Root(), rule, true, oneThread);
     ASSERT_EQ(lines.size(), 1u + 4u + 2u * 15u);
     check(oneThread, "one thread");
-    // The parallel walk, by listing handles for a breakdown and by FindFirstFileExW without.
+    // The parallel walk, for a breakdown and without.
     for (const bool breakdown : {true, false}) {
         OpenRecordingCalls parallel;
         RecordingSink sink;

@@ -560,9 +560,9 @@ TEST(ParallelWalk, SumsOfAllWorkersPastTheirRangeAreAnOverflow) {
 // The real calls, slowed down so that a walk of a small tree lasts many progress intervals.
 class SlowListingCalls final : public Win32FileCalls {
 public:
-    BOOL FindNext(HANDLE find, WIN32_FIND_DATAW* data) override {
+    BOOL ReadListing(HANDLE directory, bool withFileIds, void* buffer, DWORD bytes) override {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return Win32FileCalls::FindNext(find, data);
+        return Win32FileCalls::ReadListing(directory, withFileIds, buffer, bytes);
     }
 };
 
