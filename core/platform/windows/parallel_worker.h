@@ -19,12 +19,12 @@ namespace korvala {
 
 // A job of the Windows parallel walk: a directory to enter, list and walk.
 struct DirectoryJob {
-    std::wstring path;  // its full path, "\\?\" form
-    bool root = false;
+    std::wstring path;     // its full path, "\\?\" form
+    bool root = false;     // the walk's root, whose failures end the walk, as on one thread
     DWORD volume = 0;      // the serial of the volume of the directory it is listed in
     DWORD rootVolume = 0;  // and of the root's
     // Where its record goes, in a walk that orders its entries (DirectoryRecord), and its place
-    // in the one-thread walk's order.
+    // in the one-thread walk's order, kept only in a walk that orders its entries or keeps going.
     std::uint64_t recordParent = DirectoryRecord::kNoParent;
     std::uint32_t recordPosition = 0;
     ListingPositions positions;
