@@ -9,6 +9,7 @@
 
 #include "byte_fields.h"
 #include "errors.h"
+#include "platform/scratch_file.h"
 
 namespace korvala {
 
@@ -172,8 +173,8 @@ RecordBytes OrderedEntries::Submit(DirectoryRecord record) {
 void OrderedEntries::Spill(Held& held, RecordBytes& room) {
     const std::lock_guard lock(spillMutex_);
     if (spillFile_ == nullptr) {
-        // Removed by the system as soon as it is made, or when the program ends: nothing is left.
-        spillFile_ = std::tmpfile();
+        // Removed by the system when closed, or when the program ends: nothing is left.
+        spillFile_ = OpenScratchFile();
         if (spillFile_ == nullptr) {
             throw EInOutError(errno != 0 ? errno : EIO);
         }
@@ -198,7 +199,7 @@ void OrderedEntries::WriteSpillBuffer() {
     if (spillBuffer_.empty()) {
         return;
     }
-    if (std::fseek(spillFile_, static_cast<long>(spillWritten_), SEEK_SET) != 0 ||
+    if (SeekScratchFile(spillFile_, spillWritten_) != 0 ||
         std::fwrite(spillBuffer_.data(), 1, spillBuffer_.size(), spillFile_) !=
             spillBuffer_.size() ||
         std::fflush(spillFile_) != 0) {
@@ -229,7 +230,7 @@ void OrderedEntries::ReadBack(Held& held) {
         return;
     }
     entries.resize(held.spillSize);
-    if (std::fseek(spillFile_, static_cast<long>(held.spillOffset), SEEK_SET) != 0 ||
+    if (SeekScratchFile(spillFile_, held.spillOffset) != 0 ||
         std::fread(entries.data(), 1, entries.size(), spillFile_) != entries.size()) {
         throw EInOutError(errno != 0 ? errno : EIO);
     }

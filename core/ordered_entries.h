@@ -80,7 +80,7 @@ struct DirectoryRecord {
 // Memory: the records of the directories on the path being emitted (as the one-thread walk holds
 // their listings), plus the records that came ahead of their turn, held up to `heldBudget` bytes
 // (4 MiB by default, a record counted with its bookkeeping); past it, a record that is not the
-// one awaited is written to a temporary file (removed as soon as it is made) and read back in its
+// one awaited is written to a temporary file (core/platform/scratch_file.h) and read back in its
 // turn, leaving kIndexBytes of index in memory (and up to kSpillBuffer bytes of records gathered
 // for one write to it); the worker that submitted it keeps its room for its next listing, and a
 // record read back takes the room of one emitted where there is one. The record awaited is never

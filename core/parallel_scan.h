@@ -17,17 +17,15 @@ namespace korvala {
 // between, always on the calling thread. Leaves the current directory as it was. Each system
 // has its own; RunScan with ScanOptions is the entry that chooses it.
 //
-// Given `skipped`, a walk that can keep going does, as the one-thread walk given it does: the
-// directories it could not enter are added there, in that walk's order, when it returns. One that
-// cannot (Windows) ignores it and throws at the first, as without it.
+// Given `skipped`, the walk keeps going, as the one-thread walk given it does: the directories it
+// could not enter are added there, in that walk's order, when it returns.
 void RunParallelScan(const std::string& root, const ProgressSink& progress,
                      const Separators& separators, unsigned workers,
                      std::chrono::milliseconds progressInterval,
                      SkippedDirectories* skipped = nullptr);
 
 // The same, counting as `options.counting` says and, given `options.entries`, feeding it every
-// entry in the one-thread walk's order (`options.jobs` is not looked at). Linux only: elsewhere
-// a scan with a counting rule or a sink walks on one thread.
+// entry in the one-thread walk's order (`options.jobs` is not looked at).
 void RunParallelScan(const std::string& root, const ProgressSink& progress,
                      const Separators& separators, unsigned workers, const ScanOptions& options,
                      SkippedDirectories* skipped = nullptr);

@@ -16,20 +16,6 @@ namespace korvala {
 
 namespace {
 
-// Whether the system's parallel walk gives what `options` ask for. The Linux walk counts by every
-// rule and passes the entries on in the one-thread walk's order; the Windows walk counts by the
-// default rule and reports no entries, so a scan that asks for more is walked on one thread
-// there, whatever the job count.
-bool ParallelWalkServes(const ScanOptions& options) {
-#ifdef _WIN32
-    return options.entries == nullptr && options.counting == CountingRule{} &&
-           options.leftOut.empty();
-#else
-    (void)options;
-    return true;
-#endif
-}
-
 // Enters the root with `enter` and walks it on `options.jobs` threads: true when that walk was
 // complete, with what it left out in `skipped` when keeping going. False when one thread is asked
 // for, or when anything failed, and the one-thread walk is to scan the tree again from the start;
@@ -41,26 +27,21 @@ bool ScannedOnSeveralThreads(const std::string& root, const ProgressSink& progre
                              std::uint64_t& passed) {
     passed = 0;
     const unsigned workers = WalkThreads(options);
-    if (workers <= 1 || !ParallelWalkServes(options)) {
+    if (workers <= 1) {
         return false;
     }
     // Counts the calls the sink has had, and tells whether it threw.
     std::optional<ResumedEntries> counted;
     try {
         enter();
-        // Keeping going, the Linux walk leaves out what one thread would and lists it in that
-        // walk's order; the Windows walk cannot, and ends at the first directory left out.
-#ifdef _WIN32
-        RunParallelScan(root, progress, separators, workers, options.progressInterval,
-                        options.keepGoing ? &skipped : nullptr);
-#else
+        // Keeping going, the parallel walk leaves out what one thread would and lists it in that
+        // walk's order.
         ScanOptions parallel = options;
         if (options.entries != nullptr) {
             parallel.entries = &counted.emplace(*options.entries);
         }
         RunParallelScan(root, progress, separators, workers, parallel,
                         options.keepGoing ? &skipped : nullptr);
-#endif
         return true;
     } catch (const std::exception&) {
         if (counted && counted->SinkFailed()) {
@@ -68,8 +49,7 @@ bool ScannedOnSeveralThreads(const std::string& root, const ProgressSink& progre
         }
         // Which of two bad directories a worker meets first is chance, and a parallel walk may
         // also run short of what one thread needs less of (descriptors, memory). The one-thread
-        // walk names the error a user sees with one job; the cache is warm by now. Keeping going
-        // on a walk that cannot, it also names every directory left out, in its own order.
+        // walk names the error a user sees with one job; the cache is warm by now.
         skipped.clear();
         passed = counted ? counted->Calls() : 0;
         if (counted && counted->Summarized()) {

@@ -83,8 +83,7 @@ void RunScan(const std::string& root, const ProgressSink& progress, const Separa
 // it) and scans it as RunScanOfCurrentDirectory does, RunScan above walking again when that fails.
 //
 // With `options.keepGoing`, returns the directories left out, in the one-thread walk's order
-// whatever the job count: the Linux walk on several threads leaves them out as one thread does;
-// the Windows one ends at the first, and the one-thread walk that follows meets them all. Empty
+// whatever the job count: the walk on several threads leaves them out as one thread does. Empty
 // otherwise.
 SkippedDirectories RunScan(const std::string& root, const ProgressSink& progress,
                            const Separators& separators, const ScanOptions& options);
@@ -104,9 +103,8 @@ unsigned WalkThreads(const ScanOptions& options);
 // since) is the scan's. Returns the directories left out, as RunScan with ScanOptions does.
 //
 // The entry sink of `options` sees every entry once, in the one-thread walk's order, whatever the
-// job count: on Linux the walk on several threads passes them on in that order; when it fails, the
-// one-thread walk passes on only what comes after what the sink had already been given. On
-// Windows a scan with a sink, a counting rule or files left out walks on one thread.
+// job count: the walk on several threads passes them on in that order; when it fails, the
+// one-thread walk passes on only what comes after what the sink had already been given.
 //
 //   const std::string root = EnterScanRoot(path);  // the one look-up of the path to walk
 //   RunScanOfCurrentDirectory(root, sink, separators, ScanOptions{.jobs = 0});

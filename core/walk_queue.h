@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <iterator>
 #include <mutex>
 #include <utility>
 
@@ -38,6 +39,24 @@ public:
         {
             const std::lock_guard lock(mutex_);
             queue_.push_back(std::move(job));
+            queued_.store(queue_.size(), std::memory_order_relaxed);
+        }
+        wake_.notify_one();
+    }
+
+    // Queues `job` after the last job queued that `before(queued, job)` does not put after it,
+    // searched from the back: a walk that orders its entries gives out first the job the ordered
+    // stage is likeliest to be waiting for. A few jobs a worker are queued, so a search costs
+    // less than a heap's bookkeeping.
+    template <typename Before>
+    void PushInOrder(Job job, Before before) {
+        {
+            const std::lock_guard lock(mutex_);
+            auto place = queue_.end();
+            while (place != queue_.begin() && before(job, *std::prev(place))) {
+                --place;
+            }
+            queue_.insert(place, std::move(job));
             queued_.store(queue_.size(), std::memory_order_relaxed);
         }
         wake_.notify_one();

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <exception>
-#include <iterator>
 #include <memory>
 #include <new>
 #include <optional>
@@ -21,6 +20,7 @@
 #include "core/checked_math.h"
 #include "core/errors.h"
 #include "core/forwarded_records.h"
+#include "core/left_out_directories.h"
 #include "core/parallel_scan.h"
 #include "core/platform/linux/descriptor_budget.h"
 #include "core/platform/linux/descriptor_plan.h"
@@ -390,7 +390,7 @@ void ParallelTreeWalker::WalkFrom(WalkJob rootJob, WorkExchange* exchange, bool 
         CheckedAdd(totals_.FileBytes, routed->ReceivedBytes());
     }
     if (state.KeepsGoing()) {
-        LeaveOut(workers);
+        AddInWalkOrder(workers, *skipped_);
     }
     // The last entry's line, unless the periodic progress caught the walk already done.
     if (progress_ && !exchange && totals_.ItemCount > 1) {
@@ -399,21 +399,6 @@ void ParallelTreeWalker::WalkFrom(WalkJob rootJob, WorkExchange* exchange, bool 
             last != shownLine) {
             progress_(last);
         }
-    }
-}
-
-// Hands what the workers left out to skipped_, in the one-thread walk's order.
-void ParallelTreeWalker::LeaveOut(const std::vector<std::unique_ptr<ParallelWorker>>& workers) {
-    std::vector<LeftOutDirectory> all;
-    for (const auto& worker : workers) {
-        std::vector<LeftOutDirectory>& some = worker->LeftOut();
-        std::move(some.begin(), some.end(), std::back_inserter(all));
-    }
-    std::sort(all.begin(), all.end(), [](const LeftOutDirectory& a, const LeftOutDirectory& b) {
-        return a.positions < b.positions;
-    });
-    for (LeftOutDirectory& directory : all) {
-        skipped_->push_back(std::move(directory.error));
     }
 }
 

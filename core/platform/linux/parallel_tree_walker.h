@@ -114,7 +114,6 @@ private:
                      ForwardedRecords* forwarded);
     // Offers the running figures every progress interval until the walk ends, and walks on this
     // thread with `spare` when no thread could begin. Returns the last line offered.
-    void LeaveOut(const std::vector<std::unique_ptr<ParallelWorker>>& workers);
     std::string ShowProgressUntilTheEnd(WalkState& state, ProgressLineBuilder& progressLine,
                                         ParallelWorker& spare);
     // The same, passing the entries to the sink in order as they come. Returns the last line

@@ -9,6 +9,7 @@
 
 #include "core/entry_sink.h"
 #include "core/errors.h"
+#include "core/left_out_directories.h"
 #include "core/ordered_entries.h"
 #include "core/platform/linux/directory_identity.h"
 #include "core/platform/linux/directory_ops.h"
@@ -19,13 +20,6 @@
 #include "core/worker_counts.h"
 
 namespace korvala {
-
-// A directory a walk that keeps going counted but could not enter, with its place in the order
-// the one-thread walk would have met it.
-struct LeftOutDirectory {
-    ListingPositions positions;
-    EInOutError error;  // naming it
-};
 
 // One thread of the parallel walk: takes a directory from the queue and walks everything below it
 // depth first, as TreeWalker does, but relative to descriptors instead of the current directory,

@@ -1,6 +1,5 @@
 #include "walk_state.h"
 
-#include <iterator>
 #include <utility>
 
 namespace korvala {
@@ -10,17 +9,8 @@ void WalkState::Push(WalkJob job) {
         WalkQueue::Push(std::move(job));
         return;
     }
-    {
-        // A few jobs a worker: a search from the back costs less than a heap's bookkeeping.
-        const std::lock_guard lock(mutex_);
-        auto place = queue_.end();
-        while (place != queue_.begin() && job.positions < std::prev(place)->positions) {
-            --place;
-        }
-        queue_.insert(place, std::move(job));
-        queued_.store(queue_.size(), std::memory_order_relaxed);
-    }
-    wake_.notify_one();
+    PushInOrder(std::move(job),
+                [](const WalkJob& a, const WalkJob& b) { return a.positions < b.positions; });
 }
 
 bool WalkState::Idle() {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/left_out_directories.h"
 #include "core/ordered_entries.h"
 #include "core/platform/linux/descriptor_plan.h"
 #include "core/platform/linux/directory_identity.h"
@@ -25,12 +26,6 @@ namespace korvala {
 
 // The directories from the root down to some directory, for the loop guard.
 using DirectoryPath = std::vector<DirectoryIdentity>;
-
-// Where a directory stands in its parent's listing, and in its parent's, and so on up to the
-// root: the index of its entry among those of the listing (across every getdents call, before
-// any sort), one for each directory below the root. Compared as words, two of them come in the
-// order the one-thread walk, depth first and pre-order in listing order, meets the directories.
-using ListingPositions = std::vector<std::uint32_t>;
 
 // A directory one worker has opened and checked and another will walk.
 struct WalkJob {

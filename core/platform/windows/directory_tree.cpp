@@ -222,19 +222,14 @@ void WindowsDirectoryTree::DescribeRoot(DirectoryEntry& root) const {
     const Level& first = levels_.front();
     root.fileSystem = first.volume;
     // Asked of the listing's handle: the root is described without being opened again.
-    const HANDLE directory = first.listing.Handle();
-    FILE_STANDARD_INFO standard{};
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (directory == INVALID_HANDLE_VALUE ||
-        !GetFileInformationByHandleEx(directory, FileStandardInfo, &standard, sizeof standard) ||
-        !GetFileInformationByHandle(directory, &information)) {
+    OwnFacts own;
+    if (!OwnFactsOf(first.listing.Handle(), own)) {
         return;  // a root that cannot be listed is described by its kind only
     }
-    root.size = standard.EndOfFile.QuadPart;
-    root.allocatedSize = standard.AllocationSize.QuadPart;
-    root.identity = EntryIdentity{information.dwFileAttributes, 0};
-    root.inode =
-        static_cast<std::uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow;
+    root.size = own.size;
+    root.allocatedSize = own.allocatedSize;
+    root.identity = EntryIdentity{own.attributes, 0};
+    root.inode = own.fileIndex;
 }
 
 void WindowsDirectoryTree::Leave() {

@@ -8,15 +8,6 @@ BOOL Win32FileCalls::ChangeDirectory(const wchar_t* path) {
     return SetCurrentDirectoryW(path);
 }
 
-HANDLE Win32FileCalls::FindFirst(const wchar_t* pattern, WIN32_FIND_DATAW* data) {
-    return FindFirstFileExW(pattern, FindExInfoBasic, data, FindExSearchNameMatch, nullptr,
-                            FIND_FIRST_EX_LARGE_FETCH);
-}
-
-BOOL Win32FileCalls::FindNext(HANDLE find, WIN32_FIND_DATAW* data) {
-    return FindNextFileW(find, data);
-}
-
 HANDLE Win32FileCalls::OpenDirectory(const wchar_t* path) {
     return CreateFileW(path, FILE_TRAVERSE | SYNCHRONIZE,
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

@@ -15,11 +15,6 @@ public:
 
     // SetCurrentDirectoryW.
     virtual BOOL ChangeDirectory(const wchar_t* path) = 0;
-    // FindFirstFileExW with the basic information (no short 8.3 name) and the large fetch (more
-    // entries a call): neither changes what is listed.
-    virtual HANDLE FindFirst(const wchar_t* pattern, WIN32_FIND_DATAW* data) = 0;
-    // FindNextFileW.
-    virtual BOOL FindNext(HANDLE find, WIN32_FIND_DATAW* data) = 0;
     // CreateFileW of a directory as a change into it opens it (traverse access); the caller
     // closes the handle.
     virtual HANDLE OpenDirectory(const wchar_t* path) = 0;
@@ -41,8 +36,6 @@ public:
 class Win32FileCalls : public FileCalls {
 public:
     BOOL ChangeDirectory(const wchar_t* path) override;
-    HANDLE FindFirst(const wchar_t* pattern, WIN32_FIND_DATAW* data) override;
-    BOOL FindNext(HANDLE find, WIN32_FIND_DATAW* data) override;
     HANDLE OpenDirectory(const wchar_t* path) override;
     HANDLE OpenListing(const wchar_t* path) override;
     BOOL ReadListing(HANDLE directory, bool withFileIds, void* buffer, DWORD bytes) override;

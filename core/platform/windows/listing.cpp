@@ -33,29 +33,6 @@ EntryIdentity EntryIdentityOf(const ListedRecord& record) {
     return EntryIdentity{record.attributes, record.reparseTag};
 }
 
-bool IsCountedEntry(const WIN32_FIND_DATAW& data) {
-    return (data.dwFileAttributes & kVolumeLabel) == 0 &&
-           IsCountedName(std::wstring_view(data.cFileName));
-}
-
-bool IsDirectoryEntry(const WIN32_FIND_DATAW& data) {
-    return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-std::int64_t EntrySize(const WIN32_FIND_DATAW& data) {
-    return static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) |
-                                     data.nFileSizeLow);
-}
-
-EntryIdentity EntryIdentityOf(const WIN32_FIND_DATAW& data) {
-    EntryIdentity identity;
-    identity.attributes = data.dwFileAttributes;
-    // dwReserved0 holds the tag only for a reparse point.
-    identity.reparseTag =
-        (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? data.dwReserved0 : 0;
-    return identity;
-}
-
 bool IsCountedButNotEntered(const EntryIdentity& identity) {
     if ((identity.attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
         return false;
@@ -102,27 +79,20 @@ bool MountsAVolume(const unsigned char* data, std::size_t bytes) {
     return substitute.starts_with(L"\\??\\Volume{");
 }
 
-DWORD BeginListing(FileCalls& calls, const wchar_t* pattern, WIN32_FIND_DATAW& data,
-                   FindHandle& find) {
-    find.Reset(calls.FindFirst(pattern, &data));
-    if (find.Valid()) {
-        return ERROR_SUCCESS;
+bool OwnFactsOf(HANDLE directory, OwnFacts& facts) {
+    FILE_STANDARD_INFO standard{};
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (directory == INVALID_HANDLE_VALUE ||
+        !GetFileInformationByHandleEx(directory, FileStandardInfo, &standard, sizeof standard) ||
+        !GetFileInformationByHandle(directory, &information)) {
+        return false;
     }
-    const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES ||
-        error == ERROR_ACCESS_DENIED) {
-        return ERROR_SUCCESS;
-    }
-    return error;
-}
-
-DWORD NextListed(FileCalls& calls, const FindHandle& find, WIN32_FIND_DATAW& data) {
-    if (calls.FindNext(find.Get(), &data)) {
-        return ERROR_SUCCESS;
-    }
-    // A failure that names no error is a failure all the same, never an entry.
-    const DWORD error = GetLastError();
-    return error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE;
+    facts.size = standard.EndOfFile.QuadPart;
+    facts.allocatedSize = standard.AllocationSize.QuadPart;
+    facts.attributes = information.dwFileAttributes;
+    facts.fileIndex =
+        static_cast<std::uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow;
+    return true;
 }
 
 DWORD OpenToEnter(FileCalls& calls, const wchar_t* longPath) {

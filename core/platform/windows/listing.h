@@ -11,25 +11,15 @@
 #include "core/scan.h"
 #include "directory_listing.h"
 #include "file_calls.h"
-#include "find_handle.h"
 
 namespace korvala {
 
 // What both Windows walks (the one-thread WindowsDirectoryTree and the parallel walk) make of a
 // listing, so that they count the same entries, the same way, and fail on the same calls.
-// Failures are returned as the system's error numbers, for each walk to raise as its own. The
-// one-thread walk reads a listing handle (DirectoryListing), which also gives what a breakdown
-// writes; the parallel walk, which writes none, FindFirstFileExW: the same records underneath,
-// so the same entries and sizes, and a listing that fails strikes both.
-
-// Whether a listed entry is counted: not the volume label (the one attribute whose entries the
-// listing leaves out), and a name that IsCountedName accepts.
-bool IsCountedEntry(const WIN32_FIND_DATAW& data);
-bool IsDirectoryEntry(const WIN32_FIND_DATAW& data);
-// All 64 bits of the entry's size.
-std::int64_t EntrySize(const WIN32_FIND_DATAW& data);
-// Its attributes and, for a reparse point, its tag.
-EntryIdentity EntryIdentityOf(const WIN32_FIND_DATAW& data);
+// Failures are returned as the system's error numbers, for each walk to raise as its own. Both
+// walks read each directory through a listing handle of its own (DirectoryListing), which gives
+// what a breakdown writes and what the counting rule needs, in the same batches and the same
+// order; a listing that fails strikes both.
 
 // How the counting rule takes a listed name: counted; left out but reported to a tree that
 // reports what it does not count (a name beginning with "."); or never an entry at all (the
@@ -41,6 +31,17 @@ ListedName TakeListedName(const ListedRecord& record, const CountingRule& rule);
 // a symbolic link to a file, is neither a file nor a directory) and its identity.
 EntryKind EntryKindOf(DWORD attributes);
 EntryIdentity EntryIdentityOf(const ListedRecord& record);
+
+// What a directory's own entry holds, asked of its open listing handle: the facts a breakdown
+// gives of its root, which no listing names. False, with nothing filled, when the handle is
+// invalid (a directory that could not be listed) or the system does not say.
+struct OwnFacts {
+    std::int64_t size = 0;
+    std::int64_t allocatedSize = 0;
+    DWORD attributes = 0;
+    std::uint64_t fileIndex = 0;
+};
+bool OwnFactsOf(HANDLE directory, OwnFacts& facts);
 
 // Whether a listed directory is counted but not entered: a reparse point that is a name
 // surrogate (junction, directory symbolic link, mount point), or one whose tag does not say
@@ -55,18 +56,6 @@ EntryMark RefusalOf(FileCalls& calls, const std::wstring& longPath, const EntryI
 // Whether reparse data of the mount-point tag (as FSCTL_GET_REPARSE_POINT gives it) leads to a
 // volume ("\??\Volume{...}\") rather than to a directory, as a junction does.
 bool MountsAVolume(const unsigned char* data, std::size_t bytes);
-
-// Begins the listing of every entry `pattern` (a directory and "\*" or "\*.*") matches, with the
-// first entry in `data` and `find` holding the open listing. ERROR_SUCCESS also when the
-// directory counts as empty, with `find` invalid: no entries at all (a drive's root has no "."
-// to find) or no right to list them. Any other failure (a device that fails) is returned, so that
-// it never passes for an empty directory.
-DWORD BeginListing(FileCalls& calls, const wchar_t* pattern, WIN32_FIND_DATAW& data,
-                   FindHandle& find);
-
-// The next entry of an open listing into `data`: ERROR_SUCCESS, ERROR_NO_MORE_FILES at its end,
-// or the failure that cut it short, which must not pass for its end.
-DWORD NextListed(FileCalls& calls, const FindHandle& find, WIN32_FIND_DATAW& data);
 
 // Opens the directory of full path `longPath` ("\\?\" form) as a change of directory into it
 // would, and closes it again: ERROR_SUCCESS when it may be entered, else the error that the

@@ -24,6 +24,17 @@ std::wstring LongForm(std::wstring_view fullPath) {
     return std::wstring(kLongPrefix).append(fullPath);
 }
 
+std::wstring WithoutLongForm(std::wstring_view longPath) {
+    if (!longPath.starts_with(kLongPrefix)) {
+        return std::wstring(longPath);
+    }
+    longPath.remove_prefix(kLongPrefix.size());
+    if (longPath.starts_with(L"UNC\\")) {
+        return std::wstring(L"\\\\").append(longPath.substr(4));
+    }
+    return std::wstring(longPath);
+}
+
 std::wstring FullPathOf(const std::wstring& path) {
     if (path.starts_with(kLongPrefix)) {
         return path;

@@ -11,6 +11,10 @@ namespace korvala {
 // a UNC path \\server\share\... becomes "\\?\UNC\server\share\...".
 std::wstring LongForm(std::wstring_view fullPath);
 
+// The full path a "\\?\" form stands for, as a walk names a directory in its errors: LongForm's
+// undone ("\\?\UNC\server\..." becomes "\\server\..."). A path in no such form is kept.
+std::wstring WithoutLongForm(std::wstring_view longPath);
+
 // The full path the system makes of `path` (relative to the current directory, with "." and
 // "..", "/" for "\"), of any length, as a change of directory would take it; a path in the "\\?\"
 // form is taken as it is. Empty when the system makes none, with GetLastError() saying why.

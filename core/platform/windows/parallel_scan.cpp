@@ -12,8 +12,15 @@ namespace korvala {
 // walked by that name all the same.
 void RunParallelScan(const std::string& root, const ProgressSink& progress,
                      const Separators& separators, unsigned workers,
-                     std::chrono::milliseconds progressInterval, SkippedDirectories* /*skipped*/) {
-    RunParallelScan(root, workers, progress, separators, SystemFileCalls(), progressInterval);
+                     std::chrono::milliseconds progressInterval, SkippedDirectories* skipped) {
+    RunParallelScan(root, progress, separators, workers,
+                    ScanOptions{.progressInterval = progressInterval}, skipped);
+}
+
+void RunParallelScan(const std::string& root, const ProgressSink& progress,
+                     const Separators& separators, unsigned workers, const ScanOptions& options,
+                     SkippedDirectories* skipped) {
+    RunParallelScan(root, workers, progress, separators, SystemFileCalls(), options, skipped);
 }
 
 unsigned OnlineProcessors() {

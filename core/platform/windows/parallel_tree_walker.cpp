@@ -1,8 +1,11 @@
 #include "parallel_tree_walker.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -10,8 +13,7 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "core/scan_texts.h"
-#include "core/walk_queue.h"
+#include "core/left_out_directories.h"
 #include "long_path.h"
 #include "parallel_worker.h"
 #include "utf8.h"
@@ -37,8 +39,18 @@ void ParallelTreeWalker::Walk() {
     if (full.empty()) {
         throw EInOutError(static_cast<int>(GetLastError()));
     }
+    // Before the workers, which point to it.
+    std::optional<OrderedEntries> ordered;
+    if (entries_ != nullptr) {
+        ordered.emplace(*entries_, root_, settings_.rule, heldBudget_);
+    }
+    settings_.ordered = ordered ? &*ordered : nullptr;
+    settings_.keepGoing = skipped_ != nullptr;
     WalkQueue<DirectoryJob> queue(workers_);
-    queue.Push(LongForm(full));
+    DirectoryJob rootJob;
+    rootJob.path = LongForm(full);
+    rootJob.root = true;
+    queue.Push(std::move(rootJob));
 
     std::vector<std::unique_ptr<ParallelWorker>> workers;
     std::vector<std::thread> threads;
@@ -47,7 +59,8 @@ void ParallelTreeWalker::Walk() {
     std::string shownLine;  // the newest line the periodic progress gave
     try {
         for (unsigned i = 0; i < workers_; ++i) {
-            workers.push_back(std::make_unique<ParallelWorker>(queue, calls_, reportProgress));
+            workers.push_back(
+                std::make_unique<ParallelWorker>(queue, calls_, settings_, reportProgress));
         }
         for (auto& worker : workers) {
             try {
@@ -62,31 +75,42 @@ void ParallelTreeWalker::Walk() {
         queue.NeverStarted(workers_ - started);
         if (threads.empty()) {
             workers.front()->Run();
+            // Every record has come, unless the walk failed.
+            if (ordered && !queue.Stopped() &&
+                !ordered->Emit(std::chrono::steady_clock::time_point::max())) {
+                throw EInOutError(EIO);
+            }
+        } else if (ordered) {
+            shownLine = EmitUntilTheEnd(queue, *ordered, progressLine);
         } else if (reportProgress) {
             std::int64_t shown = 0;
             while (!queue.WaitForEnd(progressInterval_)) {
-                const std::int64_t items = queue.ProgressItems();
-                if (items != shown && items > 0) {
-                    shown = items;
-                    const auto ordinal =
-                        static_cast<std::int32_t>(std::min<std::int64_t>(items, INT32_MAX));
-                    shownLine = progressLine.Build(ordinal, queue.ProgressSize());
-                    progress_(shownLine);
-                }
+                ShowProgress(queue, progressLine, shown, shownLine);
             }
         }
     } catch (...) {
         queue.Fail(std::current_exception());
+        if (ordered) {
+            ordered->Stop();
+        }
     }
     for (std::thread& thread : threads) {
         thread.join();
     }
+    if (ordered) {
+        peakHeld_ = ordered->PeakHeld();
+        spilled_ = ordered->SpilledRecords();
+    }
+    settings_.ordered = nullptr;
     if (const std::exception_ptr error = queue.Error()) {
         KeepCountsOfFailedWalk(totals_, workers);
         std::rethrow_exception(error);
     }
     for (const auto& worker : workers) {
         AddCounts(totals_, worker->Counted());
+    }
+    if (skipped_ != nullptr) {
+        AddInWalkOrder(workers, *skipped_);
     }
     // The last entry's line, unless the periodic progress caught the walk already done.
     if (progress_ && totals_.ItemCount > 1) {
@@ -98,6 +122,47 @@ void ParallelTreeWalker::Walk() {
     }
 }
 
+void ParallelTreeWalker::ShowProgress(WalkQueue<DirectoryJob>& queue,
+                                      ProgressLineBuilder& progressLine, std::int64_t& shown,
+                                      std::string& shownLine) {
+    const std::int64_t items = queue.ProgressItems();
+    if (progress_ && items != shown && items > 0) {
+        shown = items;
+        const auto ordinal = static_cast<std::int32_t>(std::min<std::int64_t>(items, INT32_MAX));
+        shownLine = progressLine.Build(ordinal, queue.ProgressSize());
+        progress_(shownLine);
+    }
+}
+
+std::string ParallelTreeWalker::EmitUntilTheEnd(WalkQueue<DirectoryJob>& queue,
+                                                OrderedEntries& ordered,
+                                                ProgressLineBuilder& progressLine) {
+    std::int64_t shown = 0;
+    std::string shownLine;
+    bool emitted = false;
+    for (;;) {
+        if (!emitted) {
+            // Also without progress lines, to look at the walk's state now and then.
+            emitted = ordered.Emit(std::chrono::steady_clock::now() + progressInterval_);
+        }
+        if (queue.Stopped()) {
+            return shownLine;
+        }
+        if (queue.WaitForEnd(emitted ? progressInterval_ : std::chrono::milliseconds(0))) {
+            if (queue.Stopped() || emitted) {
+                return shownLine;
+            }
+            // Every record has come: what is not there never will.
+            ordered.Stop();
+            if (!ordered.Emit(std::chrono::steady_clock::time_point::max())) {
+                throw EInOutError(EIO);
+            }
+            return shownLine;
+        }
+        ShowProgress(queue, progressLine, shown, shownLine);
+    }
+}
+
 void RunParallelScan(const std::string& root, unsigned workers, const ProgressSink& progress,
                      const Separators& separators, FileCalls& calls,
                      std::chrono::milliseconds progressInterval) {
@@ -105,6 +170,20 @@ void RunParallelScan(const std::string& root, unsigned workers, const ProgressSi
     ScanTotals.ItemCount = 1;
     ParallelTreeWalker(root, workers, progress, separators, ScanTotals, calls, progressInterval)
         .Walk();
+}
+
+void RunParallelScan(const std::string& root, unsigned workers, const ProgressSink& progress,
+                     const Separators& separators, FileCalls& calls, const ScanOptions& options,
+                     SkippedDirectories* skipped) {
+    ScanTotals = ScanStatistics{};
+    ScanTotals.ItemCount = 1;
+    ParallelTreeWalker walker(root, workers, progress, separators, ScanTotals, calls,
+                              options.progressInterval);
+    if (skipped != nullptr) {
+        walker.KeepGoing(*skipped);
+    }
+    walker.Count(options);
+    walker.Walk();
 }
 
 }  // namespace korvala

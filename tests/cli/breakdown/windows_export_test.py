@@ -49,8 +49,8 @@ def write(path, size):
         f.write(b"x" * size)
 
 
-def make_fixture(base):
-    root = os.path.join(base, "tree")
+def make_fixture(base, name="tree"):
+    root = os.path.join(base, name)
     os.makedirs(os.path.join(root, FOLDER))
     os.makedirs(os.path.join(root, ".cache"))
     write(os.path.join(root, FOLDER, SNOWMAN), 5)
@@ -129,10 +129,6 @@ def lines(base, root):
                       f"depth\t{total}\t7\t2\t{windows(root)}",
                       f"depth\t9\t1\t0\t{windows(root)}\\.cache", f"depth\t12\t2\t0\t{folder}",
                       ""], f"--top and --depth lines: {out[4:]}")
-    # The same file for several jobs, which walk on one thread for a breakdown.
-    jobs = scan(["-j", "4", "-o", windows(export)] + arguments)
-    with open(export, "rb") as f:
-        check(f.read() == written and jobs.stdout == one.stdout, "the same file for --jobs 4")
     # With -o - the export alone on standard output, the lines on standard error.
     standard = scan(["-o", "-"] + arguments)
     check(standard.stdout == written, "-o -: the export alone, as the file holds it")
@@ -146,6 +142,38 @@ def lines(base, root):
     with open(inside, "rb") as f:
         check(b"inside.json" not in f.read(), "FILE inside the tree left out of itself")
     os.unlink(inside)
+
+
+def jobs(base, _root):
+    """The same export, --top and --depth lines and four lines for every --jobs, under every rule,
+    on the fixture with more: nested directories, names Windows does not allow (Wine lists them
+    in characters of its own), and a link back to the root, which Wine lists as a reparse point
+    (a loop, not entered)."""
+    root = make_fixture(base, "jobs")
+    for level in range(1, 5):
+        nested = os.path.join(root, *[f"n{depth}" for depth in range(level)])
+        os.makedirs(nested, exist_ok=True)
+        for index in range(3):
+            os.makedirs(os.path.join(nested, f"wide{index}"), exist_ok=True)
+            write(os.path.join(nested, f"wide{index}", f"f{level}"), level * 10 + index)
+    write(os.path.join(root, "n0", 'q"uote\\back\tslash:*?'), 3)
+    os.makedirs(os.path.join(root, ".dot dir", "inner"))
+    write(os.path.join(root, ".dot dir", "inner", "x"), 6)
+    os.symlink("..", os.path.join(root, "n0", "back to the root"))
+    export = os.path.join(base, "jobs.json")
+    for mode in MODES + [["-x"], ["--all", "--disk-usage", "-x"]]:
+        arguments = ["--top", "3", "--depth", "2", "-o", windows(export)] + mode + [windows(root)]
+        first = None
+        for count in ("1", "2", "16"):
+            run = scan(["--jobs", count] + arguments)
+            check(run.returncode == 0, f"{mode} --jobs {count}: exit {run.returncode} {run.stderr}")
+            with open(export, "rb") as f:
+                written = (f.read(), run.stdout)
+            if first is None:
+                first = written
+                check(b'"back to the root","asize":' in written[0] and b'"frmlnk"' in written[0],
+                      f"{mode}: the link back is a loop")
+            check(written == first, f"{mode}: --jobs {count} wrote another export or other lines")
 
 
 def interrupt(base, root):
@@ -194,7 +222,7 @@ def main():
     base = tempfile.mkdtemp()
     try:
         root = make_fixture(base)
-        cases = {"readers": [readers, lines], "interrupt": [interrupt]}[case]
+        cases = {"readers": [readers, lines, jobs], "interrupt": [interrupt]}[case]
         for each in cases:
             each(base, root)
     finally:

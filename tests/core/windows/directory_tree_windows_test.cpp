@@ -17,6 +17,7 @@
 
 #include "core/platform/windows/directory_tree.h"
 #include "core/platform/windows/listing.h"
+#include "core/platform/windows/parallel_tree_walker.h"
 #include "core/platform/windows/utf8.h"
 #include "core/scan.h"
 #include "core/scan_totals.h"
@@ -494,20 +495,19 @@ TEST(WindowsTreeRefusals, AMountPointOfAVolumeIsAnotherFileSystemAndAJunctionALo
     }
 }
 
-// The real calls, noting every path the walk opens or enters.
+// The real calls, noting every path a walk opens, enters or lists, from any thread.
 class OpenRecordingCalls final : public Win32FileCalls {
 public:
     BOOL ChangeDirectory(const wchar_t* path) override {
-        Note(path);
+        Note(path, false);
         return Win32FileCalls::ChangeDirectory(path);
     }
     HANDLE OpenDirectory(const wchar_t* path) override {
-        Note(path);
+        Note(path, false);
         return Win32FileCalls::OpenDirectory(path);
     }
     HANDLE OpenListing(const wchar_t* path) override {
-        Note(path);
-        ++listings_;
+        Note(path, true);
         return Win32FileCalls::OpenListing(path);
     }
 
@@ -516,14 +516,19 @@ public:
     int listings_ = 0;
 
 private:
-    void Note(const wchar_t* path) {
+    void Note(const wchar_t* path, bool listing) {
         std::wstring full(32768, L'\0');
         full.resize(GetFullPathNameW(path, static_cast<DWORD>(full.size()), full.data(), nullptr));
-        opened_.emplace_back(full, GetFileAttributesW(path));
+        const DWORD attributes = GetFileAttributesW(path);
+        const std::lock_guard lock(mutex_);
+        opened_.emplace_back(full, attributes);
+        listings_ += listing ? 1 : 0;
     }
+
+    std::mutex mutex_;
 };
 
-TEST(WindowsTreeOpens, TheWalkOpensDirectoriesOnlyAndEachOnce) {
+TEST(WindowsTreeOpens, EveryWalkOpensDirectoriesOnlyAndListsEachOnce) {
     const TempTree tree;
     tree.File("placeholder", 3);
     tree.Attributes("placeholder", FILE_ATTRIBUTE_OFFLINE);
@@ -533,16 +538,30 @@ TEST(WindowsTreeOpens, TheWalkOpensDirectoriesOnlyAndEachOnce) {
     tree.File("a/b/g", std::int64_t{8} << 20);
     // Past MAX_PATH, where directories are opened to be entered instead of being changed into.
     tree.Chain("a", 15, 2, std::string(20, 'n'));
-    OpenRecordingCalls calls;
-    const std::vector<std::string> lines =
-        Walk(tree.Root(), CountingRule{.allNames = true, .diskUsage = true}, true, calls);
+    const CountingRule rule{.allNames = true, .diskUsage = true};
+    const auto check = [](const OpenRecordingCalls& calls, const char* walk) {
+        for (const auto& [path, attributes] : calls.opened_) {
+            EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES) << walk << ": " << Utf8FromWide(path);
+            EXPECT_NE(attributes & FILE_ATTRIBUTE_DIRECTORY, 0u)
+                << walk << ": " << Utf8FromWide(path);
+        }
+        // The root and every directory below it, listed once each.
+        EXPECT_EQ(calls.listings_, 1 + 2 + 15) << walk;
+    };
+    OpenRecordingCalls oneThread;
+    const std::vector<std::string> lines = Walk(tree.Root(), rule, true, oneThread);
     ASSERT_EQ(lines.size(), 1u + 4u + 2u * 15u);
-    for (const auto& [path, attributes] : calls.opened_) {
-        EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES) << Utf8FromWide(path);
-        EXPECT_NE(attributes & FILE_ATTRIBUTE_DIRECTORY, 0u) << Utf8FromWide(path);
+    check(oneThread, "one thread");
+    // The parallel walk, for a breakdown and without.
+    for (const bool breakdown : {true, false}) {
+        OpenRecordingCalls parallel;
+        RecordingSink sink;
+        RunParallelScan(
+            tree.Root(), 4, nullptr, kSeparators, parallel,
+            breakdown ? ScanOptions{.counting = rule, .entries = &sink} : ScanOptions{});
+        EXPECT_EQ(ScanTotals.ItemCount, static_cast<std::int32_t>(1 + lines.size()));
+        check(parallel, breakdown ? "parallel, breakdown" : "parallel");
     }
-    // The root and every directory below it, listed once each.
-    EXPECT_EQ(calls.listings_, 1 + 2 + 15);
 }
 
 }  // namespace

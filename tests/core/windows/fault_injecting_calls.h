@@ -13,11 +13,10 @@ namespace korvala::testing {
 
 // The real calls, except that chosen calls fail with a chosen error: entering the directories of
 // one name, listing them, or going on with a listing. Both Windows walks enter a directory
-// either by changing into it or by opening it, and list it by its name or as the current
-// directory, through a find handle (the parallel walk) or a listing handle (the one-thread
-// walk); a fault on a directory's name strikes it whichever way a walk goes, so that the two
-// walks meet the same fault. Going on with a listing is a call for every entry of a find handle
-// and for every batch of a listing handle. Safe to share between threads.
+// either by changing into it or by opening it, and list it through a listing handle opened by
+// its name or as the current directory; a fault on a directory's name strikes it whichever way a
+// walk goes, so that the two walks meet the same fault. Going on with a listing is a call for
+// every batch. Safe to share between threads.
 class FaultInjectingCalls final : public Win32FileCalls {
 public:
     enum class Operation { Enter, List, ListNext };
@@ -33,17 +32,6 @@ public:
     HANDLE OpenDirectory(const wchar_t* path) override {
         return Fails(Operation::Enter, path) ? INVALID_HANDLE_VALUE
                                              : Win32FileCalls::OpenDirectory(path);
-    }
-    HANDLE FindFirst(const wchar_t* pattern, WIN32_FIND_DATAW* data) override {
-        std::wstring_view directory(pattern);
-        directory = directory.substr(0, directory.rfind(L'\\') + 1);  // "" for the current one
-        const std::wstring current = directory.empty() ? CurrentDirectory() : std::wstring();
-        return Fails(Operation::List, directory.empty() ? current : directory)
-                   ? INVALID_HANDLE_VALUE
-                   : Win32FileCalls::FindFirst(pattern, data);
-    }
-    BOOL FindNext(HANDLE find, WIN32_FIND_DATAW* data) override {
-        return Fails(Operation::ListNext, L"") ? FALSE : Win32FileCalls::FindNext(find, data);
     }
     HANDLE OpenListing(const wchar_t* path) override {
         const std::wstring_view directory(path);

@@ -1,6 +1,7 @@
-// The Windows parallel walk against the one-thread walk: the same figures, the same last line and
-// the same errors, on the Windows fixtures (attributes, long paths, names a path would alter,
-// sizes past 4 GiB), and the current directory never moved.
+// The Windows parallel walk against the one-thread walk: the same figures, the same last line, the
+// same errors and, under every counting rule, the same entries in the same order, on the Windows
+// fixtures (attributes, long paths, names a path would alter, sizes past 4 GiB, a junction), and
+// the current directory never moved.
 
 #include "core/platform/windows/parallel_tree_walker.h"
 
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdint>
@@ -16,7 +18,9 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/current_directory.h"
@@ -24,13 +28,16 @@
 #include "core/platform/windows/directory_tree.h"
 #include "core/scan.h"
 #include "core/scan_totals.h"
+#include "tests/core/recorded_stream.h"
 #include "tests/core/windows/fault_injecting_calls.h"
 #include "tests/support/temp_tree.h"
 
 namespace korvala {
 namespace {
 
+using testing::Describe;
 using testing::FaultInjectingCalls;
+using testing::RecordingSink;
 using testing::TempTree;
 
 const Separators kSeparators{".", ","};
@@ -73,6 +80,89 @@ std::string Parallel(const std::string& root, unsigned workers = kManyWorkers,
     });
     const std::string endedIn = CurrentDirectory();
     return endedIn == startedIn ? summary : summary + " moved to " + endedIn;
+}
+
+// The rules a breakdown may count by: each alone, and all at once.
+const CountingRule kRules[] = {
+    CountingRule{},
+    CountingRule{.allNames = true},
+    CountingRule{.oneFileSystem = true},
+    CountingRule{.diskUsage = true},
+    CountingRule{.allNames = true, .oneFileSystem = true, .diskUsage = true},
+};
+
+std::string RuleName(const CountingRule& rule) {
+    return std::string("rule") + (rule.allNames ? " all" : "") + (rule.oneFileSystem ? " -x" : "") +
+           (rule.diskUsage ? " du" : "");
+}
+
+// A walk that reports its entries, as lines: every call of the sink, then each directory left
+// out, then how it ended (Summary).
+using EntryWalk = std::function<void(const ProgressSink&, const ScanOptions&, SkippedDirectories*)>;
+std::vector<std::string> Entries(const EntryWalk& walk, const CountingRule& rule, bool keepGoing) {
+    RecordingSink sink;
+    SkippedDirectories skipped;
+    const ScanOptions options{.counting = rule, .entries = &sink};
+    const std::string summary = Summary([&](const ProgressSink& progress) {
+        walk(progress, options, keepGoing ? &skipped : nullptr);
+    });
+    std::vector<std::string> lines = Describe(sink.calls);
+    for (const EInOutError& error : skipped) {
+        lines.push_back(std::string("left out ") + error.Path() + ": " + error.what());
+    }
+    lines.push_back(summary);
+    return lines;
+}
+
+std::vector<std::string> OneThreadEntries(const std::string& root, const CountingRule& rule,
+                                          FileCalls& calls = SystemFileCalls(),
+                                          bool keepGoing = false) {
+    const std::string startedIn = CurrentDirectory();
+    std::vector<std::string> lines = Entries(
+        [&](const ProgressSink& sink, const ScanOptions& options, SkippedDirectories* skipped) {
+            WindowsDirectoryTree tree(calls);
+            RunScan(root, sink, kSeparators, tree, skipped, options);
+        },
+        rule, keepGoing);
+    ChangeDirectory(startedIn);
+    return lines;
+}
+
+// The parallel walk's, with the ordered stage holding `heldBudget` bytes ahead of their turn;
+// `spilled` receives how many records it wrote to its temporary file.
+std::vector<std::string> ParallelEntries(const std::string& root, unsigned workers,
+                                         const CountingRule& rule,
+                                         FileCalls& calls = SystemFileCalls(),
+                                         bool keepGoing = false,
+                                         std::size_t heldBudget = OrderedEntries::kHeldBudget,
+                                         std::size_t* spilled = nullptr) {
+    const std::string startedIn = CurrentDirectory();
+    std::vector<std::string> lines = Entries(
+        [&](const ProgressSink& sink, const ScanOptions& options, SkippedDirectories* skipped) {
+            ScanTotals = ScanStatistics{};
+            ScanTotals.ItemCount = 1;
+            ParallelTreeWalker walker(root, workers, sink, kSeparators, ScanTotals, calls);
+            walker.Count(options, heldBudget);
+            if (skipped != nullptr) {
+                walker.KeepGoing(*skipped);
+            }
+            // Read also when the walk fails.
+            struct Spilled {
+                ParallelTreeWalker& walker;
+                std::size_t* into;
+                ~Spilled() {
+                    if (into != nullptr) {
+                        *into = walker.SpilledRecords();
+                    }
+                }
+            } const note{walker, spilled};
+            walker.Walk();
+        },
+        rule, keepGoing);
+    if (CurrentDirectory() != startedIn) {
+        lines.push_back("moved to " + CurrentDirectory());
+    }
+    return lines;
 }
 
 struct Fixture {
@@ -182,6 +272,19 @@ TEST_P(ParallelFixtureTest, GivesTheFiguresAndLastLineOfTheOneThreadWalk) {
     }
 }
 
+TEST_P(ParallelFixtureTest, GivesTheEntriesOfTheOneThreadWalkInItsOrderUnderEveryRule) {
+    const TempTree tree;
+    GetParam().make(tree);
+    for (const CountingRule& rule : kRules) {
+        const std::vector<std::string> one = OneThreadEntries(tree.Root(), rule);
+        EXPECT_EQ(one.back().rfind("complete", 0), 0u) << one.back();
+        for (const unsigned workers : {2U, kManyWorkers}) {
+            EXPECT_EQ(ParallelEntries(tree.Root(), workers, rule), one)
+                << RuleName(rule) << ", " << workers << " workers";
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Trees, ParallelFixtureTest,
     ::testing::Values(Fixture{"Empty", [](const TempTree&) {}},
@@ -253,7 +356,161 @@ TEST(ParallelWalk, FailuresEndTheScanWithTheErrorTheOneThreadWalkGives) {
         EXPECT_EQ(one.substr(0, std::string(c.result).size()), c.result) << c.what;
         FaultInjectingCalls parallelCalls(c.operation, c.name, c.error, c.first);
         EXPECT_EQ(Parallel(tree.Root(), kManyWorkers, parallelCalls), one) << c.what;
+        // Reporting entries, by listing handles: the same end, and all the same entries when
+        // the walk is complete (a walk that fails stops calling the sink anywhere).
+        FaultInjectingCalls oneThreadEntryCalls(c.operation, c.name, c.error, c.first);
+        FaultInjectingCalls parallelEntryCalls(c.operation, c.name, c.error, c.first);
+        const std::vector<std::string> oneEntries =
+            OneThreadEntries(tree.Root(), CountingRule{}, oneThreadEntryCalls);
+        const std::vector<std::string> parallelEntries =
+            ParallelEntries(tree.Root(), kManyWorkers, CountingRule{}, parallelEntryCalls);
+        EXPECT_EQ(parallelEntries.back(), oneEntries.back()) << c.what;
+        if (oneEntries.back().rfind("complete", 0) == 0) {
+            EXPECT_EQ(parallelEntries, oneEntries) << c.what;
+        }
     }
+}
+
+TEST(ParallelWalk, KeepingGoingLeavesOutWhatTheOneThreadWalkLeavesOutNamedAndInItsOrder) {
+    using Operation = FaultInjectingCalls::Operation;
+    const TempTree tree;
+    MakeBushy(tree);
+    // Far apart, so that different workers meet them, and one in a directory handed over.
+    for (const char* const directory : {"d9/e11/locked", "d0/e0/g0/locked", "d5/locked"}) {
+        tree.Directory(directory);
+        tree.File(std::string(directory) + "/x", 1);
+    }
+    const struct {
+        const char* what;
+        Operation operation;
+        DWORD error;
+    } cases[] = {
+        {"directories that may not be entered", Operation::Enter, ERROR_ACCESS_DENIED},
+        {"directories whose listing cannot be opened", Operation::List, ERROR_IO_DEVICE},
+    };
+    for (const auto& c : cases) {
+        for (const CountingRule& rule : {CountingRule{}, CountingRule{.allNames = true}}) {
+            FaultInjectingCalls oneThreadCalls(c.operation, L"locked", c.error);
+            const std::vector<std::string> one =
+                OneThreadEntries(tree.Root(), rule, oneThreadCalls, true);
+            ASSERT_EQ(std::count_if(one.begin(), one.end(),
+                                    [](const std::string& line) {
+                                        return line.rfind("left out ", 0) == 0 &&
+                                               line.find("locked") != std::string::npos;
+                                    }),
+                      3)
+                << c.what;
+            for (const unsigned workers : {2U, kManyWorkers}) {
+                FaultInjectingCalls parallelCalls(c.operation, L"locked", c.error);
+                EXPECT_EQ(ParallelEntries(tree.Root(), workers, rule, parallelCalls, true), one)
+                    << c.what << ", " << RuleName(rule) << ", " << workers << " workers";
+            }
+        }
+        // Without entries reported: the same figures and the same directories left out.
+        const auto plain =
+            [&](const std::function<void(const ProgressSink&, SkippedDirectories&)>& walk) {
+                SkippedDirectories skipped;
+                std::string summary =
+                    Summary([&](const ProgressSink& sink) { walk(sink, skipped); });
+                for (const EInOutError& error : skipped) {
+                    summary += "\n" + error.Path();
+                }
+                return summary;
+            };
+        FaultInjectingCalls oneThreadCalls(c.operation, L"locked", c.error);
+        FaultInjectingCalls parallelCalls(c.operation, L"locked", c.error);
+        const std::string startedIn = CurrentDirectory();
+        const std::string one = plain([&](const ProgressSink& sink, SkippedDirectories& skipped) {
+            WindowsDirectoryTree walk(oneThreadCalls);
+            RunScan(tree.Root(), sink, kSeparators, walk, &skipped);
+        });
+        ChangeDirectory(startedIn);
+        EXPECT_EQ(plain([&](const ProgressSink& sink, SkippedDirectories& skipped) {
+                      RunParallelScan(tree.Root(), kManyWorkers, sink, kSeparators, parallelCalls,
+                                      ScanOptions{}, &skipped);
+                  }),
+                  one)
+            << c.what;
+    }
+}
+
+// The real calls, except that the directories of one name are listed as junctions: Wine makes
+// none. Their reparse data cannot be read, so both walks take them for junctions.
+class JunctionListingCalls final : public Win32FileCalls {
+public:
+    explicit JunctionListingCalls(std::wstring name) : name_(std::move(name)) {}
+
+    BOOL ReadListing(HANDLE directory, bool withFileIds, void* buffer, DWORD bytes) override {
+        if (!Win32FileCalls::ReadListing(directory, withFileIds, buffer, bytes)) {
+            return FALSE;
+        }
+        auto* at = static_cast<unsigned char*>(buffer);
+        for (;;) {
+            DWORD next = 0;
+            if (withFileIds) {
+                next = Mark(*reinterpret_cast<FILE_ID_BOTH_DIR_INFO*>(at));
+            } else {
+                next = Mark(*reinterpret_cast<FILE_FULL_DIR_INFO*>(at));
+            }
+            if (next == 0) {
+                return TRUE;
+            }
+            at += next;
+        }
+    }
+
+private:
+    template <typename Record>
+    DWORD Mark(Record& record) {
+        if (std::wstring_view(record.FileName, record.FileNameLength / sizeof(wchar_t)) == name_) {
+            record.FileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+            record.EaSize = IO_REPARSE_TAG_MOUNT_POINT;
+        }
+        return record.NextEntryOffset;
+    }
+
+    std::wstring name_;
+};
+
+TEST(ParallelWalk, AJunctionIsCountedAsALoopAndNotEnteredAsTheOneThreadWalkDoes) {
+    const TempTree tree;
+    MakeBushy(tree);
+    for (const char* const directory : {"junction", "d4/e2/junction", "d8/junction"}) {
+        tree.Directory(directory);
+        tree.File(std::string(directory) + "/inside", 7777);
+    }
+    for (const CountingRule& rule : kRules) {
+        JunctionListingCalls oneThreadCalls(L"junction");
+        const std::vector<std::string> one = OneThreadEntries(tree.Root(), rule, oneThreadCalls);
+        ASSERT_EQ(std::count_if(one.begin(), one.end(),
+                                [](const std::string& line) {
+                                    return line.rfind("entry junction kind=1 mark=2 ", 0) == 0;
+                                }),
+                  3)
+            << RuleName(rule);
+        EXPECT_EQ(std::count_if(one.begin(), one.end(),
+                                [](const std::string& line) {
+                                    return line.find(" asize=7777 ") != std::string::npos;
+                                }),
+                  0)
+            << RuleName(rule) << ": nothing of a junction is entered";
+        JunctionListingCalls parallelCalls(L"junction");
+        EXPECT_EQ(ParallelEntries(tree.Root(), kManyWorkers, rule, parallelCalls), one)
+            << RuleName(rule);
+    }
+}
+
+TEST(ParallelWalk, RecordsPastTheStagesBudgetGoToATemporaryFileAndComeBackInOrder) {
+    const TempTree tree;
+    MakeBushy(tree);
+    const CountingRule rule{.allNames = true};
+    const std::vector<std::string> one = OneThreadEntries(tree.Root(), rule);
+    std::size_t spilled = 0;
+    // No room at all: every record but the one awaited goes to the file.
+    EXPECT_EQ(
+        ParallelEntries(tree.Root(), kManyWorkers, rule, SystemFileCalls(), false, 0, &spilled),
+        one);
+    EXPECT_GT(spilled, 0u);
 }
 
 TEST(ParallelWalk, CounterOrSumAtItsLimitOverflowsWithOneEntryMore) {
@@ -303,9 +560,9 @@ TEST(ParallelWalk, SumsOfAllWorkersPastTheirRangeAreAnOverflow) {
 // The real calls, slowed down so that a walk of a small tree lasts many progress intervals.
 class SlowListingCalls final : public Win32FileCalls {
 public:
-    BOOL FindNext(HANDLE find, WIN32_FIND_DATAW* data) override {
+    BOOL ReadListing(HANDLE directory, bool withFileIds, void* buffer, DWORD bytes) override {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return Win32FileCalls::FindNext(find, data);
+        return Win32FileCalls::ReadListing(directory, withFileIds, buffer, bytes);
     }
 };
 
