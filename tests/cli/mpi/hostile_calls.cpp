@@ -1,7 +1,7 @@
 // Loaded with LD_PRELOAD into every process of a test's job, to make what a real tree cannot:
 // a file named "huge-..." reports 2^62 bytes, apparent and allocated, so that a few of them
-// overflow the byte sums across processes; and the process of rank KORVALA_TEST_DIE_RANK that opens a directory named
-// "die-here" is killed on the spot, as the out-of-memory killer would.
+// overflow the byte sums across processes; and the process of rank KORVALA_TEST_DIE_RANK that opens
+// a directory named "die-here" is killed on the spot, as the out-of-memory killer would.
 
 #include <dlfcn.h>
 #include <fcntl.h>
