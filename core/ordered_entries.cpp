@@ -52,6 +52,16 @@ std::size_t DirectoryRecord::EncodedSize(const RecordedEntry& entry) {
            sizeof(std::uint16_t) + entry.name.size();
 }
 
+void DirectoryRecord::Begin(std::uint64_t parentId, std::uint32_t place, std::uint64_t ownId,
+                            bool listed) {
+    parent = parentId;
+    position = place;
+    id = ownId;
+    mark = listed ? EntryMark::None : EntryMark::Unreadable;
+    entries.clear();
+    files = FilesSummary{};
+}
+
 void DirectoryRecord::Append(const RecordedEntry& entry) {
     unsigned char flags = static_cast<unsigned char>(entry.kind) & kKindMask;
     flags |= entry.counted ? kCounted : 0;

@@ -57,6 +57,9 @@ struct DirectoryRecord {
     // Its files the sink takes as one figure (OrderedEntries::SummarizedBelow), not in `entries`.
     FilesSummary files;
 
+    // Begins the record of a directory about to be listed (or, not `listed`, that cannot be):
+    // no entries yet, in the room the record had.
+    void Begin(std::uint64_t parentId, std::uint32_t place, std::uint64_t ownId, bool listed);
     // Appends one entry in the record's own compact form.
     void Append(const RecordedEntry& entry);
     // The bytes Append adds for `entry`.

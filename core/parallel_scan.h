@@ -13,19 +13,14 @@ namespace korvala {
 // RunScanOfCurrentDirectory with the walk spread over `workers` threads (at least 2), on the
 // system's own parallel walk: walks the current directory, named `root` as its caller named
 // it; resets ScanTotals and gives the same figures, and the same last progress line, as the
-// one-thread walk, with a line of the running figures at most every `progressInterval` in
-// between, always on the calling thread. Leaves the current directory as it was. Each system
-// has its own; RunScan with ScanOptions is the entry that chooses it.
+// one-thread walk, with a line of the running figures at most every `options.progressInterval`
+// in between, always on the calling thread; counts as `options.counting` says and, given
+// `options.entries`, feeds it every entry in the one-thread walk's order (`options.jobs` is not
+// looked at). Leaves the current directory as it was. Each system has its own; RunScan with
+// ScanOptions is the entry that chooses it.
 //
 // Given `skipped`, the walk keeps going, as the one-thread walk given it does: the directories it
 // could not enter are added there, in that walk's order, when it returns.
-void RunParallelScan(const std::string& root, const ProgressSink& progress,
-                     const Separators& separators, unsigned workers,
-                     std::chrono::milliseconds progressInterval,
-                     SkippedDirectories* skipped = nullptr);
-
-// The same, counting as `options.counting` says and, given `options.entries`, feeding it every
-// entry in the one-thread walk's order (`options.jobs` is not looked at).
 void RunParallelScan(const std::string& root, const ProgressSink& progress,
                      const Separators& separators, unsigned workers, const ScanOptions& options,
                      SkippedDirectories* skipped = nullptr);

@@ -31,6 +31,7 @@
 #include "core/platform/open_file_limit.h"
 #include "core/routed_links.h"
 #include "core/scan_texts.h"
+#include "core/walk_progress.h"
 
 namespace korvala {
 
@@ -182,6 +183,31 @@ void EmitShared(WalkState& state, OrderedEntries& ordered, const std::atomic<boo
     }
 }
 
+// The walk as the calling thread waits for its end (core/walk_progress.h): when no thread started
+// could begin, the calling thread walks with `spare` instead.
+struct CallingThreadsWalk {
+    WalkState& state;
+    ParallelWorker& spare;
+
+    bool Stopped() const { return state.Stopped(); }
+    std::int64_t ProgressItems() const { return state.ProgressItems(); }
+    std::int64_t ProgressSize() const { return state.ProgressSize(); }
+    bool WaitForEnd(std::chrono::milliseconds interval) {
+        switch (state.WaitForEnd(interval)) {
+            case WalkState::Wait::Ended:
+                return true;
+            case WalkState::Wait::NobodyToWalk:
+                // Every thread started lacked the memory to begin: this one walks with its own.
+                state.Join();
+                spare.Run();
+                return false;
+            case WalkState::Wait::Running:
+                break;
+        }
+        return false;
+    }
+};
+
 }  // namespace
 
 ParallelTreeWalker::ParallelTreeWalker(std::string root, unsigned workers,
@@ -300,7 +326,7 @@ void ParallelTreeWalker::WalkFrom(WalkJob rootJob, WorkExchange* exchange, bool 
     std::vector<std::unique_ptr<ParallelWorker>> workers;
     WorkerThreads threads(kWorkerStackBytes);
     ProgressLineBuilder progressLine(root_, separators_);
-    std::string shownLine;  // the newest line the periodic progress gave
+    WalkProgress offered(progress_, progressLine);
     try {
         if (exchange) {
             // Kept for opening the directories that other processes give by path.
@@ -340,7 +366,8 @@ void ParallelTreeWalker::WalkFrom(WalkJob rootJob, WorkExchange* exchange, bool 
         } else if (threads.Started() == 0) {
             workers.front()->Run();
             if (ordered && !state.Stopped()) {
-                EmitUntilTheEnd(state, *ordered, progressLine, *workers.front());
+                CallingThreadsWalk walk{state, *workers.front()};
+                EmitUntilTheEnd(walk, *ordered, progressInterval_, offered);
             }
         } else if (exchange) {
             exchangeRan = true;
@@ -352,9 +379,15 @@ void ParallelTreeWalker::WalkFrom(WalkJob rootJob, WorkExchange* exchange, bool 
                         forwarded ? &*forwarded : nullptr);
             allCame = true;
         } else if (ordered) {
-            shownLine = EmitUntilTheEnd(state, *ordered, progressLine, *workers.front());
+            CallingThreadsWalk walk{state, *workers.front()};
+            EmitUntilTheEnd(walk, *ordered, progressInterval_, offered);
         } else {
-            shownLine = ShowProgressUntilTheEnd(state, progressLine, *workers.front());
+            // Without a sink there is nothing to show, only an end to wait for.
+            CallingThreadsWalk walk{state, *workers.front()};
+            ShowProgressUntilTheEnd(
+                walk,
+                progress_ ? progressInterval_ : std::chrono::milliseconds(std::chrono::hours(1)),
+                offered);
         }
     } catch (...) {
         state.Fail(std::current_exception());
@@ -396,7 +429,7 @@ void ParallelTreeWalker::WalkFrom(WalkJob rootJob, WorkExchange* exchange, bool 
     if (progress_ && !exchange && totals_.ItemCount > 1) {
         if (const std::string_view last =
                 progressLine.Build(totals_.ItemCount - 1, totals_.TotalSize);
-            last != shownLine) {
+            last != offered.ShownLine()) {
             progress_(last);
         }
     }
@@ -412,78 +445,6 @@ void ParallelTreeWalker::MakeWorkers(WalkState& state, unsigned count, bool repo
         if (workers.empty()) {
             throw;
         }
-    }
-}
-
-std::string ParallelTreeWalker::ShowProgressUntilTheEnd(WalkState& state,
-                                                        ProgressLineBuilder& progressLine,
-                                                        ParallelWorker& spare) {
-    // Without a sink there is nothing to show, only an end to wait for.
-    const std::chrono::milliseconds interval =
-        progress_ ? progressInterval_ : std::chrono::milliseconds(std::chrono::hours(1));
-    std::int64_t shown = 0;
-    std::string shownLine;
-    for (;;) {
-        switch (state.WaitForEnd(interval)) {
-            case WalkState::Wait::Ended:
-                return shownLine;
-            case WalkState::Wait::NobodyToWalk:
-                // Every thread started lacked the memory to begin: this one walks with its own.
-                state.Join();
-                spare.Run();
-                return shownLine;
-            case WalkState::Wait::Running:
-                break;
-        }
-        ShowProgress(state, progressLine, shown, shownLine);
-    }
-}
-
-void ParallelTreeWalker::ShowProgress(WalkState& state, ProgressLineBuilder& progressLine,
-                                      std::int64_t& shown, std::string& shownLine) {
-    const std::int64_t items = state.ProgressItems();
-    if (progress_ && items != shown && items > 0) {
-        shown = items;
-        const std::int64_t ordinal = std::min<std::int64_t>(items, INT32_MAX);
-        shownLine = progressLine.Build(static_cast<std::int32_t>(ordinal), state.ProgressSize());
-        progress_(shownLine);
-    }
-}
-
-std::string ParallelTreeWalker::EmitUntilTheEnd(WalkState& state, OrderedEntries& ordered,
-                                                ProgressLineBuilder& progressLine,
-                                                ParallelWorker& spare) {
-    std::int64_t shown = 0;
-    std::string shownLine;
-    bool emitted = false;
-    for (;;) {
-        if (!emitted) {
-            // Also without progress lines, to look at the walk's state now and then.
-            emitted = ordered.Emit(std::chrono::steady_clock::now() + progressInterval_);
-        }
-        if (state.Stopped()) {
-            return shownLine;
-        }
-        switch (state.WaitForEnd(emitted ? progressInterval_ : std::chrono::milliseconds(0))) {
-            case WalkState::Wait::Ended:
-                if (state.Stopped() || emitted) {
-                    return shownLine;
-                }
-                // Every record has come: what is not there never will.
-                ordered.Stop();
-                if (!ordered.Emit(std::chrono::steady_clock::time_point::max())) {
-                    throw EInOutError(EIO);
-                }
-                return shownLine;
-            case WalkState::Wait::NobodyToWalk:
-                // Every thread started lacked the memory to begin: this one walks with its own.
-                state.Join();
-                spare.Run();
-                continue;
-            case WalkState::Wait::Running:
-                break;
-        }
-        ShowProgress(state, progressLine, shown, shownLine);
     }
 }
 
@@ -569,13 +530,6 @@ void RunSharedScan(const std::string& root, unsigned workers, bool fromRoot, Wor
         walker.Count(ScanOptions{.counting = counting.counting});
         walker.RouteLinks(counting.process, counting.processes);
     });
-}
-
-void RunParallelScan(const std::string& root, const ProgressSink& progress,
-                     const Separators& separators, unsigned workers,
-                     std::chrono::milliseconds progressInterval, SkippedDirectories* skipped) {
-    RunParallelScan(root, progress, separators, workers,
-                    ScanOptions{.progressInterval = progressInterval}, skipped);
 }
 
 void RunParallelScan(const std::string& root, const ProgressSink& progress,

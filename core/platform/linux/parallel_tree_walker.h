@@ -19,7 +19,6 @@ namespace korvala {
 
 class ForwardedRecords;
 class ParallelWorker;
-class ProgressLineBuilder;
 class WalkState;
 struct WalkJob;
 
@@ -112,16 +111,6 @@ private:
                      std::vector<std::unique_ptr<ParallelWorker>>& workers);
     void RunExchange(WorkExchange& exchange, WalkState& state, OrderedEntries* stage,
                      ForwardedRecords* forwarded);
-    // Offers the running figures every progress interval until the walk ends, and walks on this
-    // thread with `spare` when no thread could begin. Returns the last line offered.
-    std::string ShowProgressUntilTheEnd(WalkState& state, ProgressLineBuilder& progressLine,
-                                        ParallelWorker& spare);
-    // The same, passing the entries to the sink in order as they come. Returns the last line
-    // offered.
-    std::string EmitUntilTheEnd(WalkState& state, OrderedEntries& ordered,
-                                ProgressLineBuilder& progressLine, ParallelWorker& spare);
-    void ShowProgress(WalkState& state, ProgressLineBuilder& progressLine, std::int64_t& shown,
-                      std::string& shownLine);
 
     std::string root_;
     unsigned workers_;

@@ -353,12 +353,7 @@ int ParallelWorker::PushLevel(UniqueFd fd, DirectoryIdentity identity, bool read
     std::uint64_t recordId = 0;
     if (ordered_ != nullptr) {
         recordId = ordered_->NewId();
-        record_.parent = recordParent;
-        record_.position = recordPosition;
-        record_.id = recordId;
-        record_.mark = readable ? EntryMark::None : EntryMark::Unreadable;
-        record_.entries.clear();
-        record_.files = FilesSummary{};
+        record_.Begin(recordParent, recordPosition, recordId, readable);
         listingDevice_ = identity.device;
     }
     bool searched = false;

@@ -11,13 +11,6 @@ namespace korvala {
 // root too long to be the current directory, which EnterScanRoot names but does not enter, is
 // walked by that name all the same.
 void RunParallelScan(const std::string& root, const ProgressSink& progress,
-                     const Separators& separators, unsigned workers,
-                     std::chrono::milliseconds progressInterval, SkippedDirectories* skipped) {
-    RunParallelScan(root, progress, separators, workers,
-                    ScanOptions{.progressInterval = progressInterval}, skipped);
-}
-
-void RunParallelScan(const std::string& root, const ProgressSink& progress,
                      const Separators& separators, unsigned workers, const ScanOptions& options,
                      SkippedDirectories* skipped) {
     RunParallelScan(root, workers, progress, separators, SystemFileCalls(), options, skipped);

@@ -14,6 +14,7 @@
 
 #include "core/errors.h"
 #include "core/left_out_directories.h"
+#include "core/walk_progress.h"
 #include "long_path.h"
 #include "parallel_worker.h"
 #include "utf8.h"
@@ -56,7 +57,7 @@ void ParallelTreeWalker::Walk() {
     std::vector<std::thread> threads;
     const bool reportProgress = static_cast<bool>(progress_);
     ProgressLineBuilder progressLine(root_, separators_);
-    std::string shownLine;  // the newest line the periodic progress gave
+    WalkProgress offered(progress_, progressLine);
     try {
         for (unsigned i = 0; i < workers_; ++i) {
             workers.push_back(
@@ -81,12 +82,9 @@ void ParallelTreeWalker::Walk() {
                 throw EInOutError(EIO);
             }
         } else if (ordered) {
-            shownLine = EmitUntilTheEnd(queue, *ordered, progressLine);
+            EmitUntilTheEnd(queue, *ordered, progressInterval_, offered);
         } else if (reportProgress) {
-            std::int64_t shown = 0;
-            while (!queue.WaitForEnd(progressInterval_)) {
-                ShowProgress(queue, progressLine, shown, shownLine);
-            }
+            ShowProgressUntilTheEnd(queue, progressInterval_, offered);
         }
     } catch (...) {
         queue.Fail(std::current_exception());
@@ -116,50 +114,9 @@ void ParallelTreeWalker::Walk() {
     if (progress_ && totals_.ItemCount > 1) {
         if (const std::string_view last =
                 progressLine.Build(totals_.ItemCount - 1, totals_.TotalSize);
-            last != shownLine) {
+            last != offered.ShownLine()) {
             progress_(last);
         }
-    }
-}
-
-void ParallelTreeWalker::ShowProgress(WalkQueue<DirectoryJob>& queue,
-                                      ProgressLineBuilder& progressLine, std::int64_t& shown,
-                                      std::string& shownLine) {
-    const std::int64_t items = queue.ProgressItems();
-    if (progress_ && items != shown && items > 0) {
-        shown = items;
-        const auto ordinal = static_cast<std::int32_t>(std::min<std::int64_t>(items, INT32_MAX));
-        shownLine = progressLine.Build(ordinal, queue.ProgressSize());
-        progress_(shownLine);
-    }
-}
-
-std::string ParallelTreeWalker::EmitUntilTheEnd(WalkQueue<DirectoryJob>& queue,
-                                                OrderedEntries& ordered,
-                                                ProgressLineBuilder& progressLine) {
-    std::int64_t shown = 0;
-    std::string shownLine;
-    bool emitted = false;
-    for (;;) {
-        if (!emitted) {
-            // Also without progress lines, to look at the walk's state now and then.
-            emitted = ordered.Emit(std::chrono::steady_clock::now() + progressInterval_);
-        }
-        if (queue.Stopped()) {
-            return shownLine;
-        }
-        if (queue.WaitForEnd(emitted ? progressInterval_ : std::chrono::milliseconds(0))) {
-            if (queue.Stopped() || emitted) {
-                return shownLine;
-            }
-            // Every record has come: what is not there never will.
-            ordered.Stop();
-            if (!ordered.Emit(std::chrono::steady_clock::time_point::max())) {
-                throw EInOutError(EIO);
-            }
-            return shownLine;
-        }
-        ShowProgress(queue, progressLine, shown, shownLine);
     }
 }
 

@@ -68,13 +68,6 @@ public:
     std::size_t SpilledRecords() const { return spilled_; }
 
 private:
-    // Passes the entries to the sink in order as they come, with the progress lines, until the
-    // walk ends. Returns the last line offered.
-    std::string EmitUntilTheEnd(WalkQueue<DirectoryJob>& queue, OrderedEntries& ordered,
-                                ProgressLineBuilder& progressLine);
-    void ShowProgress(WalkQueue<DirectoryJob>& queue, ProgressLineBuilder& progressLine,
-                      std::int64_t& shown, std::string& shownLine);
-
     std::string root_;
     unsigned workers_;
     std::chrono::milliseconds progressInterval_;

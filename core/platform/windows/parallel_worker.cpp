@@ -118,12 +118,7 @@ void ParallelWorker::List(std::size_t parentPathLength, std::size_t parent,
     std::uint64_t recordId = 0;
     if (ordered != nullptr) {
         recordId = ordered->NewId();
-        record_.parent = recordParent;
-        record_.position = position;
-        record_.id = recordId;
-        record_.mark = readable ? EntryMark::None : EntryMark::Unreadable;
-        record_.entries.clear();
-        record_.files = FilesSummary{};
+        record_.Begin(recordParent, position, recordId, readable);
         summarizedBelow_ = ordered->SummarizedBelow();
     }
     const std::size_t first = subdirectories_.size();
