@@ -75,26 +75,39 @@ done
 expect "--help: the desktop program's usage" "Usage: korvala [--jobs N] [DIRECTORY]" \
     "$("${no_display[@]}" "$open_or_scan" "$build" --help | head -1)"
 
-# With a display, on a virtual X server: the window opens on the directory given; a Qt plugin of
-# the tests ends the program once it is up. The server's number is looked for from a random one:
-# two xvfb-run -a started at once by tests beside this one would both take the first free. A
-# server that the program then cannot reach (seen a few times in a whole ./test.sh, under load,
-# never alone) is the machine's fault, not the program's: it is named, and the run tried once more.
-if command -v xvfb-run >/dev/null; then
+# With a display, on a virtual X server of the test's own: the window opens on the directory
+# given; a Qt plugin of the tests ends the program once it is up. The server picks a free display
+# itself and names it once it takes connections (-displayfd), so that servers started at once by
+# tests beside this one cannot take the same. One the program then cannot reach is named with
+# what the server said, and the run is tried once more on a new one.
+server=
+stop_server() { [ -z "$server" ] || { kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; }; }
+trap 'stop_server; rm -rf "$work"' EXIT
+if command -v Xvfb >/dev/null; then
     for attempt in 1 2; do
-        out=$(cd / && "${no_display[@]}" QT_PLUGIN_PATH="$plugins" \
-            QT_QPA_GENERIC_PLUGINS=korvala-exit-when-shown \
-            xvfb-run -a -n $((200 + RANDOM % 600)) -e "$work/xvfb.err" \
+        : >"$work/display"
+        Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" \
+            2>"$work/xvfb.err" &
+        server=$!
+        for _ in $(seq 200); do
+            grep -qx '[0-9][0-9]*' "$work/display" && break
+            kill -0 "$server" 2>/dev/null || break
+            sleep 0.05
+        done
+        out=$(cd / && "${no_display[@]}" DISPLAY=":$(cat "$work/display")" \
+            QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=korvala-exit-when-shown \
             "$open_or_scan" "$build" -j0 "$work/tree/sub" 2>"$work/err")
+        stop_server
+        server=
         grep -q '^qt.qpa.xcb: could not connect to display' "$work/err" || break
-        echo "attempt $attempt: the X server could not be reached; it said:" \
-            "$(cat "$work/xvfb.err")" >&2
+        echo "attempt $attempt: the X server (display [$(cat "$work/display")]) could not be" \
+            "reached; it said: $(cat "$work/xvfb.err")" >&2
     done
     expect "with a display: the window, on the directory given" \
         "$(printf 'shown: Korvala\ndirectory: %s' "$work/tree/sub")" "$out"
     expect "with a display: nothing on standard error" "" "$(cat "$work/err")"
 else
-    echo "skipped: with a display (no xvfb-run)"
+    echo "skipped: with a display (no Xvfb)"
 fi
 "${no_display[@]}" DISPLAY=:5799 "$open_or_scan" "$build" --jobs x >/dev/null 2>&1
 expect "a wrong option's status" 2 "$?"
