@@ -240,6 +240,8 @@ expect_walked_across() {
 die_in_walk() {
     local attempt status
     for attempt in 1 2 3 4 5; do
+        # An attempt that walked whole wrote its export: the next one must not find it.
+        rm -f "$work/die.json"
         timeout 120 "$@" >"$work/got.out" 2>"$work/got.err"
         status=$?
         [ "$status" -eq 0 ] || break
@@ -352,7 +354,6 @@ errors)
     # The same while the breakdown walks across the processes: no export left in FILE's place.
     for processes_rank in 4:2 8:0; do
         processes=${processes_rank%:*} rank=${processes_rank#*:}
-        rm -f "$work/die.json"
         die_in_walk mpirun --oversubscribe --allow-run-as-root "${transport[@]}" -n "$processes" \
             -x LD_PRELOAD="$hostile" -x KORVALA_TEST_DIE_RANK="$rank" "$scan_mpi" \
             -o "$work/die.json" --top 3 "$die"
