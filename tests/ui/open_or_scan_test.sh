@@ -78,15 +78,17 @@ expect "--help: the desktop program's usage" "Usage: korvala [--jobs N] [DIRECTO
 # With a display, on a virtual X server of the test's own: the window opens on the directory
 # given; a Qt plugin of the tests ends the program once it is up. The server picks a free display
 # itself and names it once it takes connections (-displayfd), so that servers started at once by
-# tests beside this one cannot take the same. One the program then cannot reach is named with
-# what the server said, and the run is tried once more on a new one.
+# tests beside this one cannot take the same; it lets any client of this machine in (-ac), as
+# no other knows of it for the second it lives. One the program then cannot reach (seen once in
+# a whole ./test.sh under load, never alone) is named with what the server said, and the run is
+# tried again on a new one.
 server=
 stop_server() { [ -z "$server" ] || { kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; }; }
 trap 'stop_server; rm -rf "$work"' EXIT
 if command -v Xvfb >/dev/null; then
-    for attempt in 1 2; do
+    for attempt in 1 2 3; do
         : >"$work/display"
-        Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" \
+        Xvfb -displayfd 3 -nolisten tcp -ac -screen 0 1024x768x24 3>"$work/display" \
             2>"$work/xvfb.err" &
         server=$!
         for _ in $(seq 200); do
@@ -97,11 +99,12 @@ if command -v Xvfb >/dev/null; then
         out=$(cd / && "${no_display[@]}" DISPLAY=":$(cat "$work/display")" \
             QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=korvala-exit-when-shown \
             "$open_or_scan" "$build" -j0 "$work/tree/sub" 2>"$work/err")
+        alive=$(kill -0 "$server" 2>/dev/null && echo running || echo ended)
         stop_server
         server=
-        grep -q '^qt.qpa.xcb: could not connect to display' "$work/err" || break
-        echo "attempt $attempt: the X server (display [$(cat "$work/display")]) could not be" \
-            "reached; it said: $(cat "$work/xvfb.err")" >&2
+        grep -qE '^qt.qpa.xcb: could not connect|cannot open the display' "$work/err" || break
+        echo "attempt $attempt: the X server (display [$(cat "$work/display")], $alive) could" \
+            "not be reached; it said: $(cat "$work/xvfb.err")" >&2
     done
     expect "with a display: the window, on the directory given" \
         "$(printf 'shown: Korvala\ndirectory: %s' "$work/tree/sub")" "$out"
