@@ -126,7 +126,13 @@ windows_build() {  # BITS TOOLCHAIN
     (cd "$build" && cpack >/dev/null)
     wait "$making"
     local status=0
-    ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE wine_desktop || status=$?
+    # Under the load of a whole run, Wine now and then fails to start a program at all
+    # ("Application could not be started ... ShellExecuteEx failed: Internal error.", before any
+    # of its code runs; seen in about one run in three since the Windows walk's tests grew, never
+    # alone): a test that fails is run once more. The same tests run natively on Linux above,
+    # once.
+    ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE wine_desktop \
+        --repeat until-pass:2 || status=$?
     "$top/tools/wine-run.sh" "$build" --stop
     # Then korvala.exe itself, under Wine with a window manager on a virtual X server. It drives a
     # real window manager, Wine's X driver and the X server with synthetic input, three processes
