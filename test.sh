@@ -129,7 +129,7 @@ windows_build() {  # BITS TOOLCHAIN
     # Under the load of a whole run, Wine now and then fails to start a program at all
     # ("Application could not be started ... ShellExecuteEx failed: Internal error.", before any
     # of its code runs; seen in about one run in three since the Windows walk's tests grew, never
-    # alone): a test that fails is run once more. The same tests run natively on Linux above,
+    # alone): a test that fails is run once more. The portable tests run natively on Linux above,
     # once.
     ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE wine_desktop \
         --repeat until-pass:2 || status=$?
