@@ -143,6 +143,17 @@ struct JobProgress {
     JobProgress(const JobProgress&) = delete;  // `figures` holds on to this one
     JobProgress& operator=(const JobProgress&) = delete;
 
+    // The last entry's line of the whole walk, as the one-thread walk ends, unless it is the
+    // line shown last.
+    void ShowLastLine(const korvala::ScanStatistics& totals) {
+        if (printer && totals.ItemCount > 1) {
+            const std::string_view last = lines->Build(totals.ItemCount - 1, totals.TotalSize);
+            if (last != shownLine) {
+                printer->Show(last);
+            }
+        }
+    }
+
     std::optional<korvala::cli::ProgressPrinter> printer;
     std::optional<korvala::ProgressLineBuilder> lines;
     std::string shownLine;  // the last line shown
@@ -187,8 +198,6 @@ int Scan(const korvala::mpi::Job& job, const korvala::cli::CommandLine& commandL
     const bool rankZero = job.Rank() == 0;
     JobProgress progress(commandLine.progress, rankZero, errors, root, separators);
     std::optional<korvala::cli::ProgressPrinter>& printer = progress.printer;
-    std::optional<korvala::ProgressLineBuilder>& lines = progress.lines;
-    std::string& shownLine = progress.shownLine;
     korvala::mpi::Exchange exchange(job, progress.figures, kProgressInterval);
     const unsigned threads = options.jobsGiven ? *commandLine.jobs : job.ProcessorShare();
 
@@ -207,13 +216,7 @@ int Scan(const korvala::mpi::Job& job, const korvala::cli::CommandLine& commandL
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (whole->complete) {
         korvala::ScanTotals = whole->totals;
-        if (printer && korvala::ScanTotals.ItemCount > 1) {
-            const std::string_view last =
-                lines->Build(korvala::ScanTotals.ItemCount - 1, korvala::ScanTotals.TotalSize);
-            if (last != shownLine) {
-                printer->Show(last);
-            }
-        }
+        progress.ShowLastLine(korvala::ScanTotals);
     } else {
         // Every entry's line, as korvala-scan's walk again on one thread gives them; keeping
         // going, the shared walk stopped at the first directory left out, and this one meets them
@@ -393,8 +396,6 @@ int ScanAcross(const korvala::mpi::Job& job, const korvala::cli::CommandLine& co
     const bool rankZero = job.Rank() == 0;
     JobProgress progress(commandLine.progress, rankZero, errors, root, separators);
     std::optional<korvala::cli::ProgressPrinter>& printer = progress.printer;
-    std::optional<korvala::ProgressLineBuilder>& lines = progress.lines;
-    std::string& shownLine = progress.shownLine;
     korvala::mpi::Exchange exchange(job, progress.figures, kProgressInterval);
     const unsigned threads = options.jobsGiven ? *commandLine.jobs : job.ProcessorShare();
     korvala::SharedOrder order;
@@ -435,14 +436,8 @@ int ScanAcross(const korvala::mpi::Job& job, const korvala::cli::CommandLine& co
     }
     // The processes' own sums count a file's links once in each; the stream counts them once.
     korvala::ScanTotals = stream->Figures();
+    progress.ShowLastLine(korvala::ScanTotals);
     if (printer) {
-        if (korvala::ScanTotals.ItemCount > 1) {
-            const std::string_view last =
-                lines->Build(korvala::ScanTotals.ItemCount - 1, korvala::ScanTotals.TotalSize);
-            if (last != shownLine) {
-                printer->Show(last);
-            }
-        }
         printer->Finish();
     }
     breakdown->Commit();
